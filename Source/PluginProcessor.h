@@ -1,0 +1,135 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ParamIDs.h"
+#include "announcements/Announcement.h"
+#include "dsp/FDNReverb.h"
+#include "dsp/ImmersionProcessor.h"
+#include "dsp/SaturationProcessor.h"
+#include "dsp/ShimmerProcessor.h"
+#include "dsp/ToneControl.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The plug-in instance: parameters, the per-style signal chain and the saved state. */
+class ORVANTAudioProcessor : public juce::AudioProcessor
+{
+public:
+    ORVANTAudioProcessor();
+    ~ORVANTAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getAPVTS() noexcept { return apvts; }
+
+    /** Applies a style's engine settings and writes its Immerse, Hue and Expanse values. */
+    void applyReverbPreset (int style, float preDelay);
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Seconds the output rings on after the input stops, for a given decay time. */
+    static double tailSecondsForDecay (float decaySeconds) noexcept;
+
+    /** Per-style engine settings, output gain and preset parameter values. */
+    struct StyleSettings
+    {
+        float damping, stereoWidth, outputGain;
+        float presetDepth, presetHue, presetExpanse;
+    };
+
+    static constexpr int numStyles = 3;
+    static constexpr int infernoStyle = 2;
+    static constexpr int cathedralStyle = 1;
+    static constexpr std::array<StyleSettings, numStyles> styleSettings {{
+        { 0.095f, 1.3f, 1.4f,   0.4f,  0.45f, 0.35f },   // Canyon
+        { 0.095f, 0.9f, 1.6f,   0.25f, 0.52f, 0.4f },    // Cathedral
+        { 0.08f,  1.0f, 0.794f, 0.0f,  0.4f,  0.35f },   // Inferno
+    }};
+
+    /** Truncates a raw style value to an index that is always safe for styleSettings. */
+    static int styleIndexFromRaw (float rawStyle) noexcept;
+
+    std::atomic<bool> audioActive { false };
+    std::vector<Announcement> announcements;
+
+private:
+    void applyEngineSettings (int style, float preDelay);
+    void writePresetParameters (int style);
+    void handleStyleChange (int style);
+    void handOnSettings (int style, float expanse);
+    void runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples);
+    void blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples);
+    void publishActivity (const juce::AudioBuffer<float>& buffer, int numSamples);
+    juce::ValueTree sanitisedState (juce::ValueTree state);
+
+    /** Clears the pristine flag as soon as anybody sets a parameter. */
+    struct PristineWatcher : juce::AudioProcessorParameter::Listener
+    {
+        explicit PristineWatcher (std::atomic<bool>& flagToClear) : flag (flagToClear) {}
+        void parameterValueChanged (int, float) override { flag.store (false); }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<bool>& flag;
+    };
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    FDNReverb reverb;
+    ShimmerProcessor shimmer;
+    ToneControl toneControl;
+    ImmersionProcessor immersion;
+    SaturationProcessor saturation;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> shimmerBuffer;
+
+    int currentStyle = 1;
+    float lastDecayTime = -1.0f;
+    float lastToneHue = -1.0f;
+    float lastSaturationHue = -1.0f;
+    bool toneShelvesInitialised = false;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hueSmoother { 0.5f };
+
+    // A fresh instance starts from its style's preset; once the host restores a
+    // project or anybody sets a parameter, preparing must not overwrite their values.
+    std::atomic<bool> pristine { true };
+    PristineWatcher pristineWatcher { pristine };
+
+    int preparedBlockSize = 0;
+
+    std::atomic<float>* styleValue = nullptr;
+    std::atomic<float>* depthValue = nullptr;
+    std::atomic<float>* hueValue = nullptr;
+    std::atomic<float>* expanseValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* driveValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessor)
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One announcement from the maker's service, as its JSON gives it. */
+struct Announcement
+{
+    juce::String id, type, title, message, linkText, linkUrl;
+};

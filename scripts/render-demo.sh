@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Command one: sets the machine up, builds ORVANT and renders a demo through the built VST3.
+# The dry input is a short plucked phrase made with sox; results land in demo/.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$root/build"
+demo_dir="$root/demo"
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=OFF -DORVANT_BUILD_BENCHMARKS=OFF
+
+mkdir -p "$demo_dir"
+notes=(E3 B3 E4 G4 B4 E5)
+parts=()
+for note in "${notes[@]}"; do
+    sox -n -r 48000 -b 24 -c 2 "$demo_dir/note-$note.wav" synth 0.4 pluck "$note" vol 0.4
+    parts+=("$demo_dir/note-$note.wav")
+done
+sox "${parts[@]}" "$demo_dir/dry.wav" pad 0 0.5
+rm -f "${parts[@]}"
+
+render="$build_dir/ORVANT_artefacts/Release/orvant-render"
+for style in Canyon Cathedral Inferno; do
+    "$render" "$demo_dir/dry.wav" "$demo_dir/wet-$style.wav" --style "$style" --mix 0.5 --tail 6
+done
+"$render" impulse "$demo_dir/impulse-response.wav" --tail 20
+
+echo "demo written to $demo_dir"

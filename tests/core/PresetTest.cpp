@@ -1,0 +1,193 @@
+#include "PluginProcessor.h"
+#include "helpers/AllocationCounter.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    float raw (ORVANTAudioProcessor& processor, const char* id)
+    {
+        return processor.getAPVTS().getRawParameterValue (id)->load();
+    }
+
+    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.getAPVTS().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.insert (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::set<int> changed;
+    };
+
+    struct PresetCase
+    {
+        const char* name;
+        int style;
+        float depth, hue, expanse;
+    };
+
+    void PrintTo (const PresetCase& c, std::ostream* os) { *os << c.name; }
+
+    class StylePreset : public ::testing::TestWithParam<PresetCase> {};
+
+    TEST_P (StylePreset, WritesImmerseHueAndExpanseAndTellsTheHost)
+    {
+        const auto& c = GetParam();
+        ORVANTAudioProcessor processor;
+        ChangeCounter host;
+        processor.addListener (&host);
+
+        processor.applyReverbPreset (c.style, 0.0f);
+
+        EXPECT_FLOAT_EQ (raw (processor, "depth"), c.depth);
+        EXPECT_FLOAT_EQ (raw (processor, "hue"), c.hue);
+        EXPECT_FLOAT_EQ (raw (processor, "expanse"), c.expanse);
+        EXPECT_EQ (host.changed, (std::set<int> { 1, 2, 3 }));
+        processor.removeListener (&host);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Styles, StylePreset, ::testing::Values (
+        PresetCase { "canyon", 0, 0.4f, 0.45f, 0.35f },
+        PresetCase { "cathedral", 1, 0.25f, 0.52f, 0.4f },
+        PresetCase { "inferno", 2, 0.0f, 0.4f, 0.35f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (StylePresetIndex, OutsideTheStylesWritesNothing)
+    {
+        ORVANTAudioProcessor processor;
+        ChangeCounter host;
+        processor.addListener (&host);
+        processor.applyReverbPreset (3, 0.0f);
+        processor.applyReverbPreset (-1, 0.0f);
+        EXPECT_TRUE (host.changed.empty());
+        processor.removeListener (&host);
+    }
+
+    TEST (PrepareToPlay, FreshInstanceStartsFromItsStylePreset)
+    {
+        ORVANTAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+
+        EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.4f);
+        EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.45f);
+        EXPECT_FLOAT_EQ (raw (processor, "expanse"), 0.35f);
+    }
+
+    TEST (PrepareToPlay, KeepsAStateTheHostRestored)
+    {
+        ORVANTAudioProcessor source;
+        setValue (source, "style", 1.0f);
+        setValue (source, "depth", 0.9f);
+        setValue (source, "hue", 0.1f);
+        setValue (source, "expanse", 0.7f);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+
+        ORVANTAudioProcessor processor;
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        processor.prepareToPlay (44100.0, 256);
+        processor.prepareToPlay (96000.0, 1024);   // a later rate or block-size change keeps them too
+
+        EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.9f);
+        EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.1f);
+        EXPECT_FLOAT_EQ (raw (processor, "expanse"), 0.7f);
+    }
+
+    TEST (PrepareToPlay, KeepsValuesSetBeforeOrBetweenPreparations)
+    {
+        ORVANTAudioProcessor setBefore;
+        setValue (setBefore, "hue", 0.8f);
+        setBefore.prepareToPlay (48000.0, 512);
+        EXPECT_FLOAT_EQ (raw (setBefore, "hue"), 0.8f);
+        EXPECT_FLOAT_EQ (raw (setBefore, "expanse"), 0.24f);
+
+        ORVANTAudioProcessor setBetween;
+        setBetween.prepareToPlay (48000.0, 512);
+        setValue (setBetween, "expanse", 0.9f);
+        setBetween.prepareToPlay (48000.0, 128);
+        EXPECT_FLOAT_EQ (raw (setBetween, "expanse"), 0.9f);
+        EXPECT_FLOAT_EQ (raw (setBetween, "hue"), 0.45f);
+    }
+
+    TEST (PrepareToPlay, ARejectedStateLeavesTheInstanceFresh)
+    {
+        ORVANTAudioProcessor processor;
+        const char junk[] = "not a state at all";
+        processor.setStateInformation (junk, sizeof (junk));
+        processor.prepareToPlay (48000.0, 512);
+        EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.45f);
+    }
+
+    TEST (TailLength, CoversAtLeastTheDecayTimeOfEveryExpanse)
+    {
+        ORVANTAudioProcessor processor;
+
+        for (float expanse : { 0.0f, 0.24f, 0.5f, 1.0f })
+        {
+            setValue (processor, "expanse", expanse);
+            EXPECT_GE (processor.getTailLengthSeconds(), 5.0 + 25.0 * expanse) << expanse;
+        }
+    }
+
+    TEST (LongBlocks, AreProcessedInFullAndGrowTheScratchBuffersOnlyOnce)
+    {
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        setValue (processor, "style", 1.0f);
+        processor.prepareToPlay (48000.0, 256);
+
+        juce::MidiBuffer midi;
+        auto first = TestSignals::noise (2, 1000);
+        processor.processBlock (first, midi);
+        EXPECT_TRUE (TestSignals::allFinite (first));
+
+        auto second = TestSignals::noise (2, 1000, 0.5f, 7);
+        AllocationCounter allocations;
+        processor.processBlock (second, midi);
+        EXPECT_TRUE (TestSignals::allFinite (second));
+
+        if (AllocationCounter::isAvailable())
+        {
+            EXPECT_EQ (allocations.count(), 0u);
+        }
+    }
+
+    TEST (AudioThread, ProcessBlockNeverAllocates)
+    {
+        if (! AllocationCounter::isAvailable())
+            GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        processor.prepareToPlay (48000.0, 512);
+        juce::MidiBuffer midi;
+        auto block = TestSignals::noise (2, 512);
+
+        // Style changes, hue glides, Immerse crossing its threshold and a Mix move,
+        // each followed by enough blocks for every glide to run.
+        const std::vector<std::pair<const char*, float>> changes {
+            { "style", 1.0f }, { "hue", 0.9f }, { "depth", 0.0f }, { "depth", 0.6f },
+            { "style", 2.0f }, { "hue", 0.1f }, { "mix", 0.3f }, { "style", 0.0f }, { "expanse", 1.0f } };
+
+        std::size_t allocationsOnAudioThread = 0;
+
+        for (const auto& [id, value] : changes)
+        {
+            setValue (processor, id, value);   // the host's thread, not counted
+
+            AllocationCounter allocations;
+
+            for (int i = 0; i < 20; ++i)
+                processor.processBlock (block, midi);
+
+            allocationsOnAudioThread += allocations.count();
+        }
+
+        EXPECT_EQ (allocationsOnAudioThread, 0u);
+    }
+}

@@ -1,0 +1,287 @@
+#include "PluginProcessor.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int mixRampSamples = 2205;   // 0.05 s at 44.1 kHz
+
+    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.getAPVTS().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** A processor on the given layout, prepared, with the given Mix and style. */
+    struct PreparedProcessor
+    {
+        PreparedProcessor (int inputs, int outputs, float mix, int style = 0)
+        {
+            processor.setPlayConfigDetails (inputs, outputs, sampleRate, blockSize);
+            setValue (processor, "mix", mix);
+            setValue (processor, "style", static_cast<float> (style));
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        void process (juce::AudioBuffer<float>& signal)
+        {
+            TestSignals::processInBlocks (signal, blockSize, [this] (auto& block) { processor.processBlock (block, midi); });
+        }
+
+        ORVANTAudioProcessor processor;
+        juce::MidiBuffer midi;
+    };
+
+    TEST (DryWetBlend, MixZeroGivesTheDryInputOnceTheFirstRampEnds)
+    {
+        PreparedProcessor chain (2, 2, 0.0f);
+        const auto input = TestSignals::noise (2, 8192);
+        auto output = input;
+        chain.process (output);
+
+        // A fresh instance starts fully wet and glides to the Mix value in 2205 steps,
+        // the last of which (sample 2204) reaches it.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NE (output.getSample (ch, mixRampSamples - 2), input.getSample (ch, mixRampSamples - 2));
+
+            for (int i = mixRampSamples - 1; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        }
+    }
+
+    TEST (ChannelHandling, MonoInputFeedsBothSidesOfAStereoOutput)
+    {
+        PreparedProcessor chain (1, 2, 0.0f);
+        auto output = TestSignals::noise (2, 4096);
+        const auto input = output;
+        chain.process (output);
+
+        for (int i = mixRampSamples - 1; i < output.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (output.getSample (0, i), input.getSample (0, i));
+            ASSERT_EQ (output.getSample (1, i), input.getSample (0, i));
+        }
+    }
+
+    TEST (ChannelHandling, MonoOnlyLayoutPassesThroughUnprocessed)
+    {
+        PreparedProcessor chain (1, 1, 1.0f);
+        auto output = TestSignals::noise (1, 2048);
+        const auto input = output;
+        chain.process (output);
+        EXPECT_EQ (TestSignals::maxAbsDifference (output, input, 0), 0.0f);
+    }
+
+    TEST (ChannelHandling, OutputsWithoutAnInputAreCleared)
+    {
+        PreparedProcessor chain (2, 4, 1.0f);
+        auto output = TestSignals::noise (4, 1024);
+        chain.process (output);
+
+        for (int ch = 2; ch < 4; ++ch)
+            EXPECT_EQ (output.getMagnitude (ch, 0, output.getNumSamples()), 0.0f) << ch;
+    }
+
+    struct GainCase
+    {
+        const char* name;
+        int style;
+        float outputGain;
+    };
+
+    void PrintTo (const GainCase& c, std::ostream* os) { *os << c.name; }
+
+    class ExtraChannels : public ::testing::TestWithParam<GainCase> {};
+
+    TEST_P (ExtraChannels, OnlyCarryTheStylesOutputGain)
+    {
+        const auto& c = GetParam();
+        PreparedProcessor chain (4, 4, 1.0f, c.style);
+        auto output = TestSignals::noise (4, 2048);
+        const auto input = output;
+        chain.process (output);
+
+        for (int ch = 2; ch < 4; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i) * c.outputGain) << ch << ":" << i;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Styles, ExtraChannels, ::testing::Values (
+        GainCase { "canyon", 0, 1.4f },
+        GainCase { "cathedral", 1, 1.6f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (ExtraChannels, InfernoDrivesThemThroughTheSaturationStage)
+    {
+        PreparedProcessor chain (4, 4, 1.0f, 2);
+        auto output = TestSignals::noise (4, 2048);
+        chain.process (output);
+        EXPECT_TRUE (TestSignals::allFinite (output));
+        EXPECT_LE (output.getMagnitude (2, 0, output.getNumSamples()), 2.0f * 0.794f);
+    }
+
+    struct ActivityCase
+    {
+        const char* name;
+        float left, right;
+        bool active;
+    };
+
+    void PrintTo (const ActivityCase& c, std::ostream* os) { *os << c.name; }
+
+    class AudioActivity : public ::testing::TestWithParam<ActivityCase> {};
+
+    TEST_P (AudioActivity, FollowsTheRmsOfOutputChannelZero)
+    {
+        const auto& c = GetParam();
+        PreparedProcessor chain (2, 2, 0.0f);
+
+        // Past the first Mix ramp the output is exactly the dry input.
+        auto warmUp = TestSignals::constant (2, 4096, 0.5f);
+        chain.process (warmUp);
+        ASSERT_TRUE (chain.processor.audioActive.load());
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), c.left, blockSize);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), c.right, blockSize);
+        chain.processor.processBlock (block, chain.midi);
+
+        EXPECT_EQ (chain.processor.audioActive.load(), c.active);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Levels, AudioActivity, ::testing::Values (
+        ActivityCase { "silence", 0.0f, 0.0f, false },
+        ActivityCase { "justAboveThreshold", 0.0011f, 0.0f, true },
+        ActivityCase { "justBelowThreshold", 0.0009f, 0.0f, false },
+        ActivityCase { "onlyTheRightChannel", 0.0f, 0.5f, false }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (AudioActivity, AnEmptyBlockLeavesEverythingAsItWas)
+    {
+        PreparedProcessor chain (2, 2, 0.0f);
+        auto warmUp = TestSignals::constant (2, 4096, 0.5f);
+        chain.process (warmUp);
+
+        juce::AudioBuffer<float> empty (2, 0);
+        chain.processor.processBlock (empty, chain.midi);
+        EXPECT_TRUE (chain.processor.audioActive.load());
+    }
+
+    /** Runs the stages by hand in the documented order, as a second opinion on the routing. */
+    struct ReferenceChain
+    {
+        explicit ReferenceChain (int styleIndex) : style (styleIndex)
+        {
+            const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (blockSize), 2 };
+            reverb.prepare (spec);
+            shimmer.prepare (spec);
+            tone.prepare (spec);
+            immersion.prepare (spec);
+            saturation.prepare (spec);
+
+            const auto& settings = ORVANTAudioProcessor::styleSettings[static_cast<size_t> (style)];
+            reverb.setDamping (settings.damping);
+            reverb.setPreDelay (0.0f);
+            reverb.setStereoWidth (settings.stereoWidth);
+        }
+
+        void process (juce::AudioBuffer<float>& block, float depth, float hue, float expanse, float drive)
+        {
+            if (first)
+            {
+                reverb.setDecayTime (5.0f + 25.0f * expanse);
+                tone.setLowShelfFreq (250.0f);
+                tone.setLowShelfGain (0.0f);
+                tone.setHighShelfFreq (8000.0f);
+                tone.setHighShelfGain (0.0f);
+
+                if (style == 2)
+                    saturation.setHue (hue);
+                else
+                    tone.setHue (hue);
+
+                first = false;
+            }
+
+            if (style == 2)
+                saturation.process (block, drive, -16.0f);
+
+            reverb.process (block);
+
+            if (style != 2)
+                tone.process (block);
+
+            if (depth > 0.001f)
+                immersion.process (block, depth);
+
+            if (style == 1)
+            {
+                juce::AudioBuffer<float> layer;
+                layer.makeCopyOf (block);
+                shimmer.process (layer, 1.0f);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    block.addFrom (ch, 0, layer, ch, 0, block.getNumSamples(), 0.35f);
+            }
+
+            block.applyGain (ORVANTAudioProcessor::styleSettings[static_cast<size_t> (style)].outputGain);
+        }
+
+        int style;
+        bool first = true;
+        FDNReverb reverb;
+        ShimmerProcessor shimmer;
+        ToneControl tone;
+        ImmersionProcessor immersion;
+        SaturationProcessor saturation;
+    };
+
+    struct RoutingCase
+    {
+        const char* name;
+        int style;
+        float depth;
+    };
+
+    void PrintTo (const RoutingCase& c, std::ostream* os) { *os << c.name; }
+
+    class StyleRouting : public ::testing::TestWithParam<RoutingCase> {};
+
+    TEST_P (StyleRouting, RunsTheStylesStagesInOrderWithItsOutputGain)
+    {
+        const auto& c = GetParam();
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        setValue (processor, "style", static_cast<float> (c.style));
+        setValue (processor, "depth", c.depth);
+        setValue (processor, "hue", 0.3f);
+        setValue (processor, "expanse", 0.6f);
+        setValue (processor, "infernoDrive", 4.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        ReferenceChain reference (c.style);
+        const auto input = TestSignals::noise (2, 4 * blockSize);
+        auto fromProcessor = input;
+        auto fromReference = input;
+        juce::MidiBuffer midi;
+
+        // Mix is 1 from the start, so the processor's output is the wet chain alone.
+        TestSignals::processInBlocks (fromProcessor, blockSize, [&] (auto& block) { processor.processBlock (block, midi); });
+        TestSignals::processInBlocks (fromReference, blockSize, [&] (auto& block)
+                                      { reference.process (block, c.depth, 0.3f, 0.6f, 4.0f); });
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (fromProcessor, fromReference, ch), 0.0f) << ch;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Styles, StyleRouting, ::testing::Values (
+        RoutingCase { "canyon", 0, 0.5f },
+        RoutingCase { "cathedral", 1, 0.5f },
+        RoutingCase { "inferno", 2, 0.5f },
+        RoutingCase { "infernoWithoutImmersion", 2, 0.001f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+}

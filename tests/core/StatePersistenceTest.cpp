@@ -1,0 +1,216 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+    using Values = std::map<juce::String, float>;
+
+    Values rawValues (ORVANTAudioProcessor& processor)
+    {
+        Values values;
+        for (const auto* id : { "style", "depth", "hue", "expanse", "mix", "infernoDrive" })
+            values[id] = processor.getAPVTS().getRawParameterValue (id)->load();
+        return values;
+    }
+
+    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.getAPVTS().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::MemoryBlock savedState (ORVANTAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock stateFromXml (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+        return block;
+    }
+
+    void expectAllValuesUsable (ORVANTAudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const float raw = processor.getAPVTS().getRawParameterValue (ranged->paramID)->load();
+            ASSERT_TRUE (std::isfinite (raw)) << ranged->paramID;
+            EXPECT_GE (raw, ranged->getNormalisableRange().start) << ranged->paramID;
+            EXPECT_LE (raw, ranged->getNormalisableRange().end) << ranged->paramID;
+        }
+
+        const int style = ORVANTAudioProcessor::styleIndexFromRaw (processor.getAPVTS().getRawParameterValue ("style")->load());
+        EXPECT_GE (style, 0);
+        EXPECT_LE (style, 2);
+    }
+
+    TEST (SavedState, IsTheFrameworksBinaryXmlWithSixParams)
+    {
+        ORVANTAudioProcessor processor;
+        const auto block = savedState (processor);
+        const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+        ASSERT_GT (block.getSize(), 8u);
+        EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+
+        const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+        EXPECT_EQ (block.getSize(), 8u + length + 1u);
+        EXPECT_EQ (bytes[8 + length], 0);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("Parameters"));
+        EXPECT_EQ (xml->getNumChildElements(), 6);
+
+        const Values defaults { { "style", 0.0f }, { "depth", 0.4f }, { "hue", 0.5f },
+                                { "expanse", 0.24f }, { "mix", 1.0f }, { "infernoDrive", 7.2f } };
+
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            EXPECT_FLOAT_EQ (static_cast<float> (param->getDoubleAttribute ("value")),
+                             defaults.at (param->getStringAttribute ("id")));
+    }
+
+    TEST (SavedState, RoundTripsEveryValue)
+    {
+        ORVANTAudioProcessor source;
+        setValue (source, "style", 2.0f);
+        setValue (source, "depth", 0.83f);
+        setValue (source, "hue", 0.17f);
+        setValue (source, "expanse", 0.91f);
+        setValue (source, "mix", 0.37f);
+        setValue (source, "infernoDrive", 3.45f);
+        const auto block = savedState (source);
+
+        ORVANTAudioProcessor restored;
+        restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (rawValues (restored), rawValues (source));
+    }
+
+    struct RejectedCase
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+
+    void PrintTo (const RejectedCase& c, std::ostream* os) { *os << c.name; }
+
+    class RejectedState : public ::testing::TestWithParam<RejectedCase> {};
+
+    TEST_P (RejectedState, ChangesNothing)
+    {
+        ORVANTAudioProcessor processor;
+        setValue (processor, "hue", 0.8f);
+        const auto before = rawValues (processor);
+
+        const auto& block = GetParam().block;
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (rawValues (processor), before);
+    }
+
+    juce::MemoryBlock bytes (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+        for (auto v : values)
+        {
+            const auto byte = static_cast<char> (v);
+            block.append (&byte, 1);
+        }
+        return block;
+    }
+
+    juce::MemoryBlock withWrongMagic()
+    {
+        auto block = stateFromXml (R"(<Parameters><PARAM id="hue" value="0.1"/></Parameters>)");
+        static_cast<char*> (block.getData())[0] = 'X';
+        return block;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Blobs, RejectedState, ::testing::Values (
+        RejectedCase { "empty", {} },
+        RejectedCase { "eightBytes", bytes ({ 'V', 'C', '2', '!', 4, 0, 0, 0 }) },
+        RejectedCase { "zeroLength", bytes ({ 'V', 'C', '2', '!', 0, 0, 0, 0, '<', 'a', '/', '>' }) },
+        RejectedCase { "wrongMagic", withWrongMagic() },
+        RejectedCase { "otherRootTag", stateFromXml (R"(<OtherPlugin><PARAM id="hue" value="0.1"/></OtherPlugin>)") },
+        RejectedCase { "notXml", bytes ({ 'V', 'C', '2', '!', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o' }) }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (RestoredState, NonFiniteValuesKeepTheCurrentValue)
+    {
+        ORVANTAudioProcessor processor;
+        setValue (processor, "hue", 0.8f);
+
+        const auto block = stateFromXml (R"(<Parameters>
+            <PARAM id="hue" value="nan"/><PARAM id="mix" value="inf"/>
+            <PARAM id="expanse" value="1e999"/><PARAM id="depth" value="0.3"/></Parameters>)");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        const auto values = rawValues (processor);
+        EXPECT_FLOAT_EQ (values.at ("hue"), 0.8f);
+        EXPECT_FLOAT_EQ (values.at ("mix"), 1.0f);
+        EXPECT_FLOAT_EQ (values.at ("expanse"), 0.24f);
+        EXPECT_FLOAT_EQ (values.at ("depth"), 0.3f);
+    }
+
+    TEST (RestoredState, OutOfRangeValuesAreClampedIntoRange)
+    {
+        ORVANTAudioProcessor processor;
+        const auto block = stateFromXml (R"(<Parameters>
+            <PARAM id="style" value="7"/><PARAM id="depth" value="-3"/>
+            <PARAM id="infernoDrive" value="1e30"/><PARAM id="mix" value="2.5"/></Parameters>)");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        const auto values = rawValues (processor);
+        EXPECT_FLOAT_EQ (values.at ("style"), 2.0f);
+        EXPECT_FLOAT_EQ (values.at ("depth"), 0.0f);
+        EXPECT_FLOAT_EQ (values.at ("infernoDrive"), 10.0f);
+        EXPECT_FLOAT_EQ (values.at ("mix"), 1.0f);
+    }
+
+    TEST (RestoredState, APartialStateRestoresWhatItHolds)
+    {
+        ORVANTAudioProcessor processor;
+        const auto block = stateFromXml (R"(<Parameters><PARAM id="hue" value="0.2"/></Parameters>)");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_FLOAT_EQ (rawValues (processor).at ("hue"), 0.2f);
+        expectAllValuesUsable (processor);
+    }
+
+    TEST (RestoredState, FuzzedBytesNeverLeaveAnUnusableValue)
+    {
+        ORVANTAudioProcessor source;
+        const auto valid = savedState (source);
+        juce::Random random (20261212);
+
+        for (int trial = 0; trial < 2000; ++trial)
+        {
+            auto mutated = valid;
+            auto* data = static_cast<char*> (mutated.getData());
+            const int flips = 1 + random.nextInt (8);
+
+            for (int f = 0; f < flips; ++f)
+                data[random.nextInt (static_cast<int> (mutated.getSize()))] = static_cast<char> (random.nextInt (256));
+
+            if (random.nextBool())
+                mutated.setSize (static_cast<size_t> (random.nextInt (static_cast<int> (mutated.getSize()) + 1)));
+
+            ORVANTAudioProcessor processor;
+            processor.setStateInformation (mutated.getData(), static_cast<int> (mutated.getSize()));
+            expectAllValuesUsable (processor);
+
+            if (HasFailure())
+                FAIL() << "trial " << trial;
+        }
+    }
+}

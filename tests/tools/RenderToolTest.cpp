@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+    struct ToolRun
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    ToolRun runTool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { ORVANT_RENDER_TOOL };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        ToolRun run;
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.exitCode = static_cast<int> (process.getExitCode());
+        return run;
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRate = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return {};
+
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+
+        juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }
+
+    std::map<juce::String, double> stateValues (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        std::map<juce::String, double> values;
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())))
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+
+        return values;
+    }
+
+    class RenderTool : public ::testing::Test
+    {
+    protected:
+        juce::TemporaryFile folderHolder;
+        juce::File folder;
+
+        void SetUp() override
+        {
+            folder = folderHolder.getFile();
+            ASSERT_TRUE (folder.createDirectory());
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+    };
+
+    TEST_F (RenderTool, RendersAnImpulseAsAStereoFloatWavWithItsTail)
+    {
+        const auto run = runTool ({ "impulse", path ("out.wav"), "--rate", "44100", "--tail", "0.5", "--block", "100" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("peak")) << run.output;
+        EXPECT_TRUE (run.output.contains ("decay to -60 dB")) << run.output;
+
+        double rate = 0.0;
+        const auto audio = readWav (folder.getChildFile ("out.wav"), &rate);
+        EXPECT_EQ (rate, 44100.0);
+        EXPECT_EQ (audio.getNumChannels(), 2);
+        EXPECT_EQ (audio.getNumSamples(), 1 + 22050);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (folder.getChildFile ("out.wav").createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+    }
+
+    TEST_F (RenderTool, Vst3AndLv2RenderTheSameSamples)
+    {
+        const juce::StringArray common { "noise:0.3", "--tail", "0.7", "--style", "Cathedral", "--hue", "0.7", "--mix", "0.8" };
+
+        auto vst3 = common;
+        vst3.addArray ({ path ("vst3.wav"), "--plugin", ORVANT_VST3_BUNDLE });
+        auto lv2 = common;
+        lv2.addArray ({ path ("lv2.wav"), "--plugin", ORVANT_LV2_BUNDLE });
+
+        ASSERT_EQ (runTool (vst3).exitCode, 0);
+        ASSERT_EQ (runTool (lv2).exitCode, 0);
+
+        const auto a = readWav (folder.getChildFile ("vst3.wav"));
+        const auto b = readWav (folder.getChildFile ("lv2.wav"));
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+        ASSERT_GT (a.getMagnitude (0, 0, a.getNumSamples()), 0.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << ":" << i;
+    }
+
+    struct StateCase
+    {
+        const char* name;
+        const char* bundle;
+    };
+
+    void PrintTo (const StateCase& c, std::ostream* os) { *os << c.name; }
+
+    class RenderToolState : public RenderTool, public ::testing::WithParamInterface<StateCase> {};
+
+    TEST_P (RenderToolState, AFreshInstanceStartsFromItsStylePreset)
+    {
+        ASSERT_EQ (runTool ({ "impulse", path ("out.wav"), "--tail", "0.1", "--plugin", GetParam().bundle,
+                              "--state-out", path ("state.bin") }).exitCode, 0);
+
+        const auto values = stateValues (folder.getChildFile ("state.bin"));
+        EXPECT_NEAR (values.at ("depth"), 0.4, 1.0e-6);
+        EXPECT_NEAR (values.at ("hue"), 0.45, 1.0e-6);
+        EXPECT_NEAR (values.at ("expanse"), 0.35, 1.0e-6);
+    }
+
+    TEST_P (RenderToolState, ParameterOptionsSurvivePreparation)
+    {
+        // 0.5 is also Hue's default: it must not be taken for "never set".
+        ASSERT_EQ (runTool ({ "impulse", path ("out.wav"), "--tail", "0.1", "--plugin", GetParam().bundle,
+                              "--style", "inferno", "--hue", "0.5", "--expanse", "0.8", "--infernoDrive", "2.5",
+                              "--state-out", path ("state.bin") }).exitCode, 0);
+
+        const auto values = stateValues (folder.getChildFile ("state.bin"));
+        EXPECT_EQ (values.at ("style"), 2.0);
+        EXPECT_NEAR (values.at ("hue"), 0.5, 1.0e-6);
+        EXPECT_NEAR (values.at ("expanse"), 0.8, 1.0e-6);
+        EXPECT_NEAR (values.at ("infernoDrive"), 2.5, 1.0e-6);
+    }
+
+    TEST_P (RenderToolState, RestoresAndSavesTheSameState)
+    {
+        ASSERT_EQ (runTool ({ "impulse", path ("a.wav"), "--tail", "0.1", "--plugin", GetParam().bundle,
+                              "--mix", "0.25", "--depth", "0.9", "--state-out", path ("first.bin") }).exitCode, 0);
+        ASSERT_EQ (runTool ({ "impulse", path ("b.wav"), "--tail", "0.1", "--plugin", GetParam().bundle,
+                              "--state-in", path ("first.bin"), "--state-out", path ("second.bin") }).exitCode, 0);
+
+        EXPECT_EQ (stateValues (folder.getChildFile ("second.bin")), stateValues (folder.getChildFile ("first.bin")));
+        EXPECT_NEAR (stateValues (folder.getChildFile ("second.bin")).at ("mix"), 0.25, 1.0e-6);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Formats, RenderToolState, ::testing::Values (
+        StateCase { "vst3", ORVANT_VST3_BUNDLE },
+        StateCase { "lv2", ORVANT_LV2_BUNDLE }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    struct ErrorCase
+    {
+        const char* name;
+        std::vector<const char*> arguments;   // "@" stands for the test's folder
+        const char* message;
+    };
+
+    void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+    class RenderToolErrors : public RenderTool, public ::testing::WithParamInterface<ErrorCase> {};
+
+    TEST_P (RenderToolErrors, FailWithOneClearLineAndNoOutputFile)
+    {
+        juce::StringArray arguments;
+        for (auto* argument : GetParam().arguments)
+            arguments.add (juce::String (argument).replace ("@", folder.getFullPathName()));
+
+        const auto run = runTool (arguments);
+
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (GetParam().message)) << run.output;
+        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << run.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (BadInput, RenderToolErrors, ::testing::Values (
+        ErrorCase { "missingInput", { "@/nothing.wav", "@/out.wav" }, "input not found" },
+        ErrorCase { "unreadableInput", { ORVANT_RENDER_TOOL, "@/out.wav" }, "not a readable audio file" },
+        ErrorCase { "unknownParameter", { "impulse", "@/out.wav", "--width", "1" }, "unknown option --width" },
+        ErrorCase { "unknownStyle", { "impulse", "@/out.wav", "--style", "Cavern" }, "unknown style" },
+        ErrorCase { "valueAboveRange", { "impulse", "@/out.wav", "--mix", "1.5" }, "out of range" },
+        ErrorCase { "valueBelowRange", { "impulse", "@/out.wav", "--infernoDrive", "0.5" }, "out of range" },
+        ErrorCase { "valueNotANumber", { "impulse", "@/out.wav", "--hue", "bright" }, "needs a number" },
+        ErrorCase { "pluginMissing", { "impulse", "@/out.wav", "--plugin", "@/none.vst3" }, "plug-in not found" },
+        ErrorCase { "pluginNotABundle", { "impulse", "@/out.wav", "--plugin", "@" }, "not a .vst3 or .lv2 bundle" },
+        ErrorCase { "outputFolderMissing", { "impulse", "@/no/such/out.wav", "--tail", "0" }, "output folder does not exist" },
+        ErrorCase { "missingOutputArgument", { "impulse" }, "expected INPUT and OUTPUT.wav" },
+        ErrorCase { "badNoiseLength", { "noise:-1", "@/out.wav" }, "noise needs a duration" },
+        ErrorCase { "badBlockSize", { "impulse", "@/out.wav", "--block", "0" }, "--block needs" }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST_F (RenderTool, OutputThatCannotBeWrittenLeavesNothingBehind)
+    {
+        // A folder in the way of the output file: the render succeeds, the write cannot.
+        const auto blocked = folder.getChildFile ("out.wav");
+        ASSERT_TRUE (blocked.createDirectory());
+
+        const auto run = runTool ({ "impulse", blocked.getFullPathName(), "--tail", "0" });
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains ("not writable")) << run.output;
+        EXPECT_TRUE (blocked.isDirectory());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+
+    TEST_F (RenderTool, HelpDescribesEveryOption)
+    {
+        const auto run = runTool ({ "--help" });
+        EXPECT_EQ (run.exitCode, 0);
+
+        for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive" })
+            EXPECT_TRUE (run.output.contains (option)) << option;
+    }
+}

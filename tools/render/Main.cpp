@@ -1,0 +1,387 @@
+#include "HostedPlugin.h"
+#include "RenderOptions.h"
+#include "SignalAnalysis.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+    constexpr int stereo = 2;
+    constexpr juce::int64 noiseSeed = 0x0a11ce;
+    constexpr float noiseLevel = 0.5f;
+
+    struct RenderError
+    {
+        juce::String message;
+    };
+
+    void fail (const juce::String& message) { throw RenderError { message }; }
+
+    struct Input
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 48000.0;
+    };
+
+    Input readWavInput (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            fail ("input not found: " + file.getFullPathName());
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            fail ("input is not a readable audio file: " + file.getFullPathName());
+
+        if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+            fail ("input has no samples or is too long: " + file.getFullPathName());
+
+        Input input;
+        input.sampleRate = reader->sampleRate;
+        const int length = static_cast<int> (reader->lengthInSamples);
+        input.audio.setSize (stereo, length);
+        input.audio.clear();
+
+        if (! reader->read (&input.audio, 0, length, 0, true, reader->numChannels > 1))
+            fail ("input could not be decoded: " + file.getFullPathName());
+
+        if (reader->numChannels == 1)
+            input.audio.copyFrom (1, 0, input.audio, 0, 0, length);
+
+        return input;
+    }
+
+    Input makeInput (const RenderOptions& options)
+    {
+        if (options.inputKind == RenderOptions::InputKind::file)
+            return readWavInput (options.inputFile);
+
+        Input input;
+        input.sampleRate = options.sampleRate;
+
+        if (options.inputKind == RenderOptions::InputKind::impulse)
+        {
+            input.audio.setSize (stereo, 1);
+            input.audio.setSample (0, 0, 1.0f);
+            input.audio.setSample (1, 0, 1.0f);
+            return input;
+        }
+
+        const int length = juce::jmax (1, juce::roundToInt (options.noiseSeconds * options.sampleRate));
+        input.audio.setSize (stereo, length);
+        juce::Random random (noiseSeed);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float sample = noiseLevel * (2.0f * random.nextFloat() - 1.0f);
+            input.audio.setSample (0, i, sample);
+            input.audio.setSample (1, i, sample);
+        }
+
+        return input;
+    }
+
+    juce::File defaultPluginPath()
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+            .getParentDirectory().getChildFile ("VST3").getChildFile ("ORVANT.vst3");
+    }
+
+    void configureStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+
+        if (! plugin.setBusesLayout (layout))
+            fail ("the plug-in refused a stereo layout");
+
+        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        plugin.setNonRealtime (true);
+    }
+
+    /** The plug-in's own state with the command line's values written into it. */
+    juce::MemoryBlock withParameterValues (const juce::MemoryBlock& state, const RenderOptions& options)
+    {
+        if (options.parameterValues.empty())
+            return state;
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+
+        if (xml == nullptr || ! xml->hasTagName ("Parameters"))
+            fail ("the plug-in's state is not an ORVANT parameter state");
+
+        for (const auto& [id, value] : options.parameterValues)
+        {
+            auto* param = xml->getChildByAttribute ("id", id);
+
+            if (param == nullptr)
+            {
+                param = xml->createNewChildElement ("PARAM");
+                param->setAttribute ("id", id);
+            }
+
+            param->setAttribute ("value", value);
+        }
+
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        return edited;
+    }
+
+    juce::MemoryBlock readStateFile (const juce::File& file)
+    {
+        juce::MemoryBlock state;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (state))
+            fail ("state file not readable: " + file.getFullPathName());
+
+        return state;
+    }
+
+    /** Hands the saved state and the command line's values to the plug-in the way a host
+        restores a project: as one state, synchronously, with no parameter traffic to race. */
+    void restoreSettings (HostedPlugin& hosted, const RenderOptions& options)
+    {
+        if (! options.stateIn && options.parameterValues.empty())
+            return;
+
+        const auto state = withParameterValues (options.stateIn ? readStateFile (*options.stateIn)
+                                                                : hosted.getRawState(),
+                                                options);
+        juce::String error;
+
+        if (! hosted.setRawState (state, error))
+            fail (error);
+    }
+
+    /** Runs the plug-in briefly as a freshly inserted instance, so it starts from its style's
+        preset in every format (JUCE's LV2 host activates on load, its VST3 host does not), and
+        lets the parameter changes it reports reach the host before any state is restored. */
+    void startAsFreshInstance (juce::AudioPluginInstance& plugin, int blockSize)
+    {
+        plugin.prepareToPlay (plugin.getSampleRate(), blockSize);
+
+        juce::AudioBuffer<float> silence (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
+                                                      plugin.getTotalNumOutputChannels()), blockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (silence, midi);
+
+        juce::MemoryBlock flushedState;
+        plugin.getStateInformation (flushedState);
+        plugin.releaseResources();
+    }
+
+    class Progress
+    {
+    public:
+        explicit Progress (juce::int64 totalSamples) : total (totalSamples), enabled (isatty (STDERR_FILENO) != 0) {}
+
+        void update (juce::int64 done)
+        {
+            if (! enabled || total <= 0)
+                return;
+
+            const int percent = static_cast<int> ((100 * done) / total);
+
+            if (percent == lastPercent)
+                return;
+
+            lastPercent = percent;
+            const int filled = percent / 5;
+            std::fprintf (stderr, "\r[%-20s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(), percent);
+            std::fflush (stderr);
+        }
+
+        void finish()
+        {
+            if (enabled)
+                std::fprintf (stderr, "\n");
+        }
+
+    private:
+        juce::int64 total;
+        bool enabled;
+        int lastPercent = -1;
+    };
+
+    juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                     int totalLength, int blockSize)
+    {
+        juce::AudioBuffer<float> output (stereo, totalLength);
+        output.clear();
+        output.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        output.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
+
+        juce::AudioBuffer<float> block (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
+                                                    plugin.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        Progress progress (totalLength);
+
+        for (int start = 0; start < totalLength; start += blockSize)
+        {
+            const int length = juce::jmin (blockSize, totalLength - start);
+            block.setSize (block.getNumChannels(), length, false, false, true);
+            block.clear();
+
+            for (int ch = 0; ch < stereo; ++ch)
+                block.copyFrom (ch, 0, output, ch, start, length);
+
+            plugin.processBlock (block, midi);
+            midi.clear();
+
+            for (int ch = 0; ch < stereo; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, length);
+
+            progress.update (start + length);
+        }
+
+        progress.finish();
+        return output;
+    }
+
+    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        if (! file.getParentDirectory().isDirectory())
+            fail ("output folder does not exist: " + file.getParentDirectory().getFullPathName());
+
+        if (file.isDirectory())
+            fail ("output not writable, a folder has that name: " + file.getFullPathName());
+
+        // Written to a temporary sibling and moved into place, so a failure never leaves
+        // a partial file under the requested name.
+        juce::TemporaryFile temporary (file);
+        {
+            std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
+
+            if (stream == nullptr)
+                fail ("output not writable: " + file.getFullPathName());
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+
+            if (writer == nullptr)
+                fail ("cannot write a WAV file at " + juce::String (sampleRate) + " Hz");
+
+            stream.release();   // the writer owns it now
+
+            if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+                fail ("writing the output failed: " + file.getFullPathName());
+        }
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            fail ("output not writable: " + file.getFullPathName());
+    }
+
+    void writeState (HostedPlugin& hosted, const juce::File& file)
+    {
+        const auto state = hosted.getRawState();
+
+        if (state.isEmpty())
+            fail ("the plug-in returned no state");
+
+        juce::TemporaryFile temporary (file);
+
+        if (! temporary.getFile().replaceWithData (state.getData(), state.getSize())
+            || ! temporary.overwriteTargetFileWithTemporary())
+            fail ("state file not writable: " + file.getFullPathName());
+    }
+
+    juce::String decibels (float gain) { return juce::String (juce::Decibels::gainToDecibels (gain, -200.0f), 1) + " dBFS"; }
+
+    juce::String summary (const RenderOptions& options, const juce::AudioBuffer<float>& output, double sampleRate,
+                          const juce::File& plugin)
+    {
+        auto line = "rendered " + juce::String (output.getNumSamples() / sampleRate, 2) + " s at "
+                    + juce::String (sampleRate, 0) + " Hz through " + plugin.getFileName()
+                    + ": peak " + decibels (SignalAnalysis::peak (output))
+                    + ", RMS " + decibels (SignalAnalysis::rms (output));
+
+        if (options.inputKind == RenderOptions::InputKind::impulse)
+        {
+            const auto decay = SignalAnalysis::decayTimeToMinus60dB (output, sampleRate);
+            line << ", decay to -60 dB " << (decay ? juce::String (*decay, 2) + " s" : juce::String ("not reached"));
+        }
+
+        return line;
+    }
+
+    int run (const RenderOptions& options)
+    {
+        const auto input = makeInput (options);
+        const auto pluginFile = options.plugin.value_or (defaultPluginPath());
+
+        juce::String error;
+        auto hosted = HostedPlugin::load (pluginFile, input.sampleRate, options.blockSize, error);
+
+        if (hosted == nullptr)
+            fail (error);
+
+        auto& plugin = hosted->instance();
+        configureStereo (plugin, input.sampleRate, options.blockSize);
+
+        startAsFreshInstance (plugin, options.blockSize);
+        restoreSettings (*hosted, options);
+        plugin.prepareToPlay (input.sampleRate, options.blockSize);
+
+        const double tailSeconds = options.tailSeconds.value_or (plugin.getTailLengthSeconds());
+        const auto tailSamples = static_cast<juce::int64> (std::ceil (tailSeconds * input.sampleRate));
+        const auto totalLength = static_cast<juce::int64> (input.audio.getNumSamples()) + tailSamples;
+
+        if (totalLength > std::numeric_limits<int>::max())
+            fail ("input plus tail is too long to render in one file");
+
+        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize);
+        plugin.releaseResources();
+
+        writeWav (options.outputFile, output, input.sampleRate);
+
+        if (options.stateOut)
+            writeState (*hosted, *options.stateOut);
+
+        std::printf ("%s\n", summary (options, output, input.sampleRate, pluginFile).toRawUTF8());
+        return 0;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parseRenderOptions (arguments, error);
+
+    if (! options)
+    {
+        std::fprintf (stderr, "orvant-render: error: %s (see --help)\n", error.toRawUTF8());
+        return 2;
+    }
+
+    if (options->showHelp)
+    {
+        std::printf ("%s", renderUsage().toRawUTF8());
+        return 0;
+    }
+
+    try
+    {
+        return run (*options);
+    }
+    catch (const RenderError& e)
+    {
+        std::fprintf (stderr, "orvant-render: error: %s\n", e.message.toRawUTF8());
+        return 1;
+    }
+}

@@ -1,0 +1,258 @@
+#include "RenderOptions.h"
+
+#include "ParamIDs.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    constexpr int maximumBlockSize = 65536;
+    constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
+    constexpr double maximumGeneratedSeconds = 3600.0;
+
+    std::optional<double> parseNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty())
+            return std::nullopt;
+
+        char* end = nullptr;
+        const double value = std::strtod (trimmed.toRawUTF8(), &end);
+
+        if (end == nullptr || *end != '\0' || ! std::isfinite (value))
+            return std::nullopt;
+
+        return value;
+    }
+
+    juce::String formatValue (double value) { return juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); }
+
+    /** Style name (any case) to its index. */
+    std::optional<int> styleIndex (const juce::String& text)
+    {
+        for (size_t i = 0; i < ParamSpecs::styleNames.size(); ++i)
+            if (text.trim().equalsIgnoreCase (ParamSpecs::styleNames[i]))
+                return static_cast<int> (i);
+
+        return std::nullopt;
+    }
+
+    bool parseParameter (const juce::String& id, const juce::String& text, RenderOptions& options, juce::String& error)
+    {
+        if (id == ParamSpecs::styleId)
+        {
+            const auto style = styleIndex (text);
+
+            if (! style)
+            {
+                error = "unknown style '" + text + "' (Canyon, Cathedral or Inferno)";
+                return false;
+            }
+
+            options.parameterValues.emplace_back (id, *style);
+            return true;
+        }
+
+        for (const auto& spec : ParamSpecs::floats)
+        {
+            if (id != spec.id)
+                continue;
+
+            const auto value = parseNumber (text);
+
+            if (! value)
+            {
+                error = "--" + id + " needs a number, got '" + text + "'";
+                return false;
+            }
+
+            if (*value < spec.minimum || *value > spec.maximum)
+            {
+                error = "--" + id + " " + text + " is out of range " + formatValue (spec.minimum)
+                        + " to " + formatValue (spec.maximum);
+                return false;
+            }
+
+            options.parameterValues.emplace_back (id, *value);
+            return true;
+        }
+
+        error = "unknown option --" + id;
+        return false;
+    }
+
+    bool parseInput (const juce::String& text, RenderOptions& options, juce::String& error)
+    {
+        if (text == "impulse")
+        {
+            options.inputKind = RenderOptions::InputKind::impulse;
+            return true;
+        }
+
+        if (text.startsWith ("noise:"))
+        {
+            const auto seconds = parseNumber (text.fromFirstOccurrenceOf (":", false, false));
+
+            if (! seconds || *seconds <= 0.0 || *seconds > maximumGeneratedSeconds)
+            {
+                error = "noise needs a duration in seconds above 0 and at most 3600, got '" + text + "'";
+                return false;
+            }
+
+            options.inputKind = RenderOptions::InputKind::noise;
+            options.noiseSeconds = *seconds;
+            return true;
+        }
+
+        options.inputKind = RenderOptions::InputKind::file;
+        options.inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        return true;
+    }
+
+    bool parseToolOption (const juce::String& name, const juce::String& value, RenderOptions& options, juce::String& error)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+        if (name == "plugin")
+        {
+            options.plugin = cwd.getChildFile (value);
+            return true;
+        }
+
+        if (name == "state-in")
+        {
+            options.stateIn = cwd.getChildFile (value);
+            return true;
+        }
+
+        if (name == "state-out")
+        {
+            options.stateOut = cwd.getChildFile (value);
+            return true;
+        }
+
+        const auto number = parseNumber (value);
+
+        if (name == "block")
+        {
+            if (! number || *number < 1 || *number > maximumBlockSize || std::floor (*number) != *number)
+            {
+                error = "--block needs a whole number from 1 to 65536, got '" + value + "'";
+                return false;
+            }
+
+            options.blockSize = static_cast<int> (*number);
+            return true;
+        }
+
+        if (name == "rate")
+        {
+            if (! number || *number < minimumRate || *number > maximumRate)
+            {
+                error = "--rate needs a sample rate from 8000 to 384000 Hz, got '" + value + "'";
+                return false;
+            }
+
+            options.sampleRate = *number;
+            return true;
+        }
+
+        if (name == "tail")
+        {
+            if (! number || *number < 0.0 || *number > maximumGeneratedSeconds)
+            {
+                error = "--tail needs seconds from 0 to 3600, got '" + value + "'";
+                return false;
+            }
+
+            options.tailSeconds = *number;
+            return true;
+        }
+
+        return parseParameter (name, value, options, error);
+    }
+}
+
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& arguments, juce::String& errorMessage)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.showHelp = true;
+            return options;
+        }
+
+        if (! argument.startsWith ("--"))
+        {
+            positional.add (argument);
+            continue;
+        }
+
+        auto name = argument.substring (2);
+        juce::String value;
+
+        if (name.containsChar ('='))
+        {
+            value = name.fromFirstOccurrenceOf ("=", false, false);
+            name = name.upToFirstOccurrenceOf ("=", false, false);
+        }
+        else if (i + 1 < arguments.size())
+        {
+            value = arguments[++i];
+        }
+        else
+        {
+            errorMessage = "--" + name + " needs a value";
+            return std::nullopt;
+        }
+
+        if (! parseToolOption (name, value, options, errorMessage))
+            return std::nullopt;
+    }
+
+    if (positional.size() != 2)
+    {
+        errorMessage = "expected INPUT and OUTPUT.wav, got " + juce::String (positional.size()) + " file argument(s)";
+        return std::nullopt;
+    }
+
+    if (! parseInput (positional[0], options, errorMessage))
+        return std::nullopt;
+
+    options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    return options;
+}
+
+juce::String renderUsage()
+{
+    return R"(usage: orvant-render [options] INPUT OUTPUT.wav
+
+Renders INPUT through the ORVANT plug-in, hosted as a DAW hosts it, into a
+32-bit float WAV file at the input's sample rate.
+
+INPUT is a WAV file, 'impulse' (one unit sample) or 'noise:SECONDS' (a white-noise burst).
+
+Options:
+  --plugin PATH        .vst3 or .lv2 bundle (default: the VST3 built beside this tool)
+  --block N            block size in samples (default 512)
+  --rate HZ            sample rate of generated inputs (default 48000)
+  --tail SECONDS       render this long after the input ends (default: the plug-in's tail)
+  --state-in FILE      restore the plug-in's saved state from FILE before rendering
+  --state-out FILE     write the plug-in's saved state to FILE after rendering
+  --style NAME         Canyon, Cathedral or Inferno
+  --depth V            Immerse, 0 to 1
+  --hue V              Hue, 0 to 1
+  --expanse V          Expanse, 0 to 1 (decay 5 to 30 s)
+  --mix V              Mix, 0 to 1
+  --infernoDrive V     Inferno Drive, 1 to 10
+  --help               show this text
+)";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** What the command line asked for, already checked against ORVANT's parameter table. */
+struct RenderOptions
+{
+    enum class InputKind { file, impulse, noise };
+
+    InputKind inputKind = InputKind::file;
+    juce::File inputFile;
+    double noiseSeconds = 0.0;
+    juce::File outputFile;
+
+    std::optional<juce::File> plugin;
+    int blockSize = 512;
+    double sampleRate = 48000.0;
+    std::optional<double> tailSeconds;
+    std::optional<juce::File> stateIn;
+    std::optional<juce::File> stateOut;
+
+    /** Parameter id and value in the parameter's own units (the style as its index). */
+    std::vector<std::pair<juce::String, double>> parameterValues;
+
+    bool showHelp = false;
+};
+
+/** Parses argv; on failure returns nothing and fills errorMessage with one line. */
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& arguments, juce::String& errorMessage);
+
+juce::String renderUsage();
