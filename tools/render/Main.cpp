@@ -168,9 +168,10 @@ namespace
     {
         plugin.prepareToPlay (plugin.getSampleRate(), blockSize);
 
+        // An empty block carries the parameter traffic without running the engine, whose
+        // slow random walk would otherwise remember it.
         juce::AudioBuffer<float> silence (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
-                                                      plugin.getTotalNumOutputChannels()), blockSize);
-        silence.clear();
+                                                      plugin.getTotalNumOutputChannels()), 0);
         juce::MidiBuffer midi;
         plugin.processBlock (silence, midi);
 
