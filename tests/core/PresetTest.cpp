@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestSignals.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,30 @@ namespace
         processor.setStateInformation (junk, sizeof (junk));
         processor.prepareToPlay (48000.0, 512);
         EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.45f);
+    }
+
+    TEST (PrepareToPlay, AgainKeepsTheDecayFollowingExpanse)
+    {
+        // The engine restarts at 10 s when prepared; an unchanged Expanse (5 s here)
+        // must still reach it afterwards.
+        constexpr double rate = 24000.0;
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        setValue (processor, "expanse", 0.0f);
+        setValue (processor, "depth", 0.0f);
+        processor.prepareToPlay (rate, 512);
+
+        juce::MidiBuffer midi;
+        auto warmUp = TestSignals::constant (2, 512, 0.0f);
+        processor.processBlock (warmUp, midi);
+        processor.prepareToPlay (rate, 512);
+
+        auto response = TestSignals::impulse (2, static_cast<int> (rate * 7.0));
+        TestSignals::processInBlocks (response, 512, [&] (auto& block) { processor.processBlock (block, midi); });
+
+        const auto rt60 = SignalAnalysis::rt60FromT30 (response, rate);
+        ASSERT_TRUE (rt60.has_value());
+        EXPECT_NEAR (*rt60, 5.0, 0.5);
     }
 
     TEST (TailLength, CoversAtLeastTheDecayTimeOfEveryExpanse)

@@ -1,0 +1,413 @@
+#include "SignalAnalysis.h"
+#include "dsp/FDNReverb.h"
+#include "helpers/AllocationCounter.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    juce::dsp::ProcessSpec specAt (double rate, juce::uint32 block = 512) { return { rate, block, 2 }; }
+
+    /** An engine prepared at rate, with the style settings the processor gives "Canyon". */
+    struct Engine
+    {
+        explicit Engine (double rate = 48000.0, juce::uint32 block = 512)
+        {
+            reverb.prepare (specAt (rate, block));
+        }
+
+        juce::AudioBuffer<float> render (juce::AudioBuffer<float> signal, int blockSize = 512)
+        {
+            TestSignals::processInBlocks (signal, blockSize, [this] (auto& block) { reverb.process (block); });
+            return signal;
+        }
+
+        FDNReverb reverb;
+    };
+
+    struct LengthCase
+    {
+        const char* name;
+        double rate;
+        std::array<float, 16> lengths;
+    };
+
+    void PrintTo (const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+    class LineLengths : public ::testing::TestWithParam<LengthCase> {};
+
+    TEST_P (LineLengths, AreTheScaledTableWithTheRatesRandomAdjustments)
+    {
+        Engine engine (GetParam().rate);
+
+        for (size_t l = 0; l < 16; ++l)
+            EXPECT_EQ (engine.reverb.getLineLength (l), GetParam().lengths[l]) << "line " << l;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Rates, LineLengths, ::testing::Values (
+        LengthCase { "at48k", 48000.0, { 1005, 1131, 1279, 1428, 1590, 1788, 2015, 2250, 2530, 2843, 3178, 3580, 4004, 4501, 5047, 5673 } },
+        LengthCase { "at44k1", 44100.0, { 936, 1044, 1158, 1318, 1464, 1643, 1849, 2072, 2321, 2610, 2926, 3286, 3683, 4125, 4628, 5209 } }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (FDNPrepare, AnUnusableSpecChangesNothing)
+    {
+        Engine engine (48000.0);
+
+        for (const auto& spec : { juce::dsp::ProcessSpec { 44100.0, 512, 0 }, juce::dsp::ProcessSpec { 44100.0, 0, 2 },
+                                  juce::dsp::ProcessSpec { 0.0, 512, 2 } })
+        {
+            engine.reverb.prepare (spec);
+            EXPECT_EQ (engine.reverb.getLineLength (0), 1005.0f);
+            EXPECT_EQ (engine.reverb.scaleDelayTime (1009), 1009u);
+        }
+    }
+
+    struct GainCase
+    {
+        const char* name;
+        double rate;
+        float decaySeconds, expectedGain;
+    };
+
+    void PrintTo (const GainCase& c, std::ostream* os) { *os << c.name; }
+
+    class FeedbackGain : public ::testing::TestWithParam<GainCase> {};
+
+    TEST_P (FeedbackGain, TakesTheAverageLineDownSixtyDecibelsInTheDecayTime)
+    {
+        const auto& c = GetParam();
+        Engine engine (c.rate);
+        engine.reverb.setDecayTime (c.decaySeconds);
+
+        for (size_t l = 0; l < 16; ++l)
+            EXPECT_NEAR (engine.reverb.getFeedbackGain (l), c.expectedGain, 5.0e-5f) << l;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Decays, FeedbackGain, ::testing::Values (
+        GainCase { "tenSeconds", 48000.0, 10.0f, 0.96132f },
+        GainCase { "fiveSeconds", 48000.0, 5.0f, 0.92414f },
+        GainCase { "thirtySeconds", 48000.0, 30.0f, 0.98694f },
+        GainCase { "tenSecondsAt44k1", 44100.0, 10.0f, 0.96132f },
+        GainCase { "aboveMaximumActsAsThirty", 48000.0, 45.0f, 0.98694f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (FeedbackGain, ATenthOfASecondIsTheClampedShortest)
+    {
+        Engine a, b;
+        a.reverb.setDecayTime (0.05f);
+        b.reverb.setDecayTime (0.1f);
+        EXPECT_EQ (a.reverb.getFeedbackGain (0), b.reverb.getFeedbackGain (0));
+    }
+
+    TEST (FeedbackGain, ChangesUnderOneHundredthOfASecondAreIgnored)
+    {
+        Engine engine;
+        engine.reverb.setDecayTime (5.0f);
+        const float gain = engine.reverb.getFeedbackGain (0);
+        engine.reverb.setDecayTime (5.005f);
+        EXPECT_EQ (engine.reverb.getFeedbackGain (0), gain);
+        engine.reverb.setDecayTime (5.02f);
+        EXPECT_NE (engine.reverb.getFeedbackGain (0), gain);
+    }
+
+    TEST (FeedbackMatrix, IsTheSymmetricOrthogonalHouseholderReflection)
+    {
+        Engine engine;
+        const auto& r = engine.reverb;
+
+        EXPECT_NEAR (r.getFeedbackMatrixEntry (0, 0), -0.8893f, 1.0e-4f);
+        EXPECT_NEAR (r.getFeedbackMatrixEntry (0, 5), 0.1181f, 1.0e-4f);
+        EXPECT_NEAR (r.getFeedbackMatrixEntry (5, 0), 0.1181f, 1.0e-4f);
+        EXPECT_NEAR (r.getFeedbackMatrixEntry (7, 7), 0.9926f, 1.0e-4f);
+        EXPECT_NEAR (r.getFeedbackMatrixEntry (3, 9), -0.0074f, 1.0e-4f);
+
+        for (size_t i = 0; i < 16; ++i)
+            for (size_t j = 0; j < 16; ++j)
+            {
+                float product = 0.0f;
+                for (size_t k = 0; k < 16; ++k)
+                    product += r.getFeedbackMatrixEntry (i, k) * r.getFeedbackMatrixEntry (k, j);
+
+                EXPECT_NEAR (product, i == j ? 1.0f : 0.0f, 1.0e-6f) << i << "," << j;
+            }
+    }
+
+    TEST (Hadamard, IsOrthonormalAndItsOwnInverse)
+    {
+        FDNReverb::Vector unit {};
+        unit[0] = 1.0f;
+        FDNReverb::DiffusionStep::applyHadamard16 (unit);
+        for (auto value : unit)
+            EXPECT_EQ (value, 0.25f);
+
+        FDNReverb::Vector ones;
+        ones.fill (1.0f);
+        FDNReverb::DiffusionStep::applyHadamard16 (ones);
+        EXPECT_EQ (ones[0], 4.0f);
+        for (size_t j = 1; j < 16; ++j)
+            EXPECT_EQ (ones[j], 0.0f);
+
+        FDNReverb::Vector x;
+        for (size_t j = 0; j < 16; ++j)
+            x[j] = static_cast<float> (j) - 7.5f;
+        auto twice = x;
+        FDNReverb::DiffusionStep::applyHadamard16 (twice);
+        FDNReverb::DiffusionStep::applyHadamard16 (twice);
+        for (size_t j = 0; j < 16; ++j)
+            EXPECT_FLOAT_EQ (twice[j], x[j]);
+    }
+
+    TEST (DiffusionStep, ReturnsEachLinesInputItsLengthInWritesLater)
+    {
+        FDNReverb::DiffusionStep step;
+        std::array<size_t, 16> lengths;
+        for (size_t j = 0; j < 16; ++j)
+            lengths[j] = j + 1;
+        step.prepare (specAt (48000.0), lengths);
+
+        FDNReverb::Vector x {};
+        x[0] = 1.0f;
+        step.process (x);
+        for (auto value : x)
+            EXPECT_EQ (value, 0.0f);
+
+        x.fill (0.0f);
+        step.process (x);
+        for (auto value : x)
+            EXPECT_EQ (value, 0.25f);
+    }
+
+    /** Indices and values of the non-zero samples of a line fed a unit impulse. */
+    std::vector<std::pair<int, float>> impulseResponse (FDNReverb::LinearDelay& line, int length)
+    {
+        std::vector<std::pair<int, float>> hits;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float read = line.popSample (0);
+            line.pushSample (0, i == 0 ? 1.0f : 0.0f);
+            if (read != 0.0f)
+                hits.emplace_back (i, read);
+        }
+
+        return hits;
+    }
+
+    TEST (EarlyReflections, SoundAtTheirTableTimesWithTheLongestClamped)
+    {
+        FDNReverb::EarlyReflection longest;
+        longest.prepare (specAt (48000.0), 15.0f, 16.5f, 0.02f, 0.02f);
+        EXPECT_EQ (impulseResponse (longest.leftDelay, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
+        EXPECT_EQ (impulseResponse (longest.rightDelay, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
+
+        FDNReverb::EarlyReflection first;
+        first.prepare (specAt (48000.0), 0.3f, 0.5f, 0.3f, 0.28f);
+        const auto left = impulseResponse (first.leftDelay, 100);   // 14.4 samples: shared by 14 and 15
+        ASSERT_EQ (left.size(), 2u);
+        EXPECT_EQ (left[0].first, 14);
+        EXPECT_NEAR (left[0].second, 0.6f, 1.0e-4f);
+        EXPECT_EQ (left[1].first, 15);
+        EXPECT_EQ (impulseResponse (first.rightDelay, 100), (std::vector<std::pair<int, float>> { { 24, 1.0f } }));
+
+        FDNReverb::EarlyReflection at44k1;
+        at44k1.prepare (specAt (44100.0), 15.0f, 14.4f, 0.02f, 0.03f);
+        EXPECT_EQ (impulseResponse (at44k1.leftDelay, 1000).front().first, 661);
+        EXPECT_EQ (impulseResponse (at44k1.rightDelay, 1000).front().first, 635);
+    }
+
+    struct TanhCase
+    {
+        const char* name;
+        float x, y;
+    };
+
+    void PrintTo (const TanhCase& c, std::ostream* os) { *os << c.name; }
+
+    class FastTanh : public ::testing::TestWithParam<TanhCase> {};
+
+    TEST_P (FastTanh, FollowsTheRationalCurveAndSaturatesBeyondThree)
+    {
+        EXPECT_FLOAT_EQ (fastTanh (GetParam().x), GetParam().y);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Points, FastTanh, ::testing::Values (
+        TanhCase { "zero", 0.0f, 0.0f },
+        TanhCase { "one", 1.0f, 28.0f / 36.0f },
+        TanhCase { "three", 3.0f, 1.0f },
+        TanhCase { "minusThree", -3.0f, -1.0f },
+        TanhCase { "ten", 10.0f, 1.0f },
+        TanhCase { "minusTen", -10.0f, -1.0f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (FastTanh, NeverExceedsOneByMoreThanOneFloatStep)
+    {
+        const float limit = 1.0f + std::numeric_limits<float>::epsilon();
+
+        for (float x = -4.0f; x <= 4.0f; x = std::nextafter (x, 5.0f) + 1.0e-6f)
+            ASSERT_LE (std::abs (fastTanh (x)), limit) << x;
+    }
+
+    TEST (RandomWalk, FirstMovesAtThe129thSampleThenEvery129AcrossBlocks)
+    {
+        Engine engine;
+        auto signal = TestSignals::noise (2, 128);
+        engine.render (signal, 50);
+        for (size_t l = 0; l < 16; ++l)
+            ASSERT_EQ (engine.reverb.getWalkPosition (l), 0.0f);
+
+        engine.render (TestSignals::noise (2, 1), 1);
+        const float afterFirst = engine.reverb.getWalkPosition (0);
+        EXPECT_NE (afterFirst, 0.0f);
+        EXPECT_LE (std::abs (afterFirst), 0.003f);
+
+        engine.render (TestSignals::noise (2, 128), 37);
+        EXPECT_EQ (engine.reverb.getWalkPosition (0), afterFirst);
+        engine.render (TestSignals::noise (2, 1), 1);
+        EXPECT_NE (engine.reverb.getWalkPosition (0), afterFirst);
+    }
+
+    TEST (RandomWalk, SurvivesResetAndPrepare)
+    {
+        Engine engine;
+        engine.render (TestSignals::noise (2, 2000));
+        std::array<float, 16> before;
+        for (size_t l = 0; l < 16; ++l)
+            before[l] = engine.reverb.getWalkPosition (l);
+
+        engine.reverb.reset();
+        engine.reverb.prepare (specAt (44100.0));
+
+        for (size_t l = 0; l < 16; ++l)
+            EXPECT_EQ (engine.reverb.getWalkPosition (l), before[l]);
+    }
+
+    TEST (FDNProcess, SilenceAfterResetIsExactSilence)
+    {
+        Engine engine;
+        engine.render (TestSignals::noise (2, 4800));
+        engine.reverb.reset();
+
+        const auto output = engine.render (TestSignals::constant (2, 9600, 0.0f));
+        EXPECT_EQ (SignalAnalysis::peak (output), 0.0f);
+    }
+
+    TEST (FDNProcess, FullScaleInputStaysWithinOneFloatStepOfUnity)
+    {
+        Engine engine;
+        engine.reverb.setDecayTime (30.0f);
+        auto input = TestSignals::noise (2, 48000, 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, input.getSample (ch, i) < 0.0f ? -1.0f : 1.0f);
+
+        const auto output = engine.render (input);
+        EXPECT_LE (SignalAnalysis::peak (output), 1.0f + std::numeric_limits<float>::epsilon());
+    }
+
+    TEST (FDNProcess, NonFiniteInputIsTreatedAsSilence)
+    {
+        const auto clean = TestSignals::impulse (2, 24000, 0.5f);
+        auto dirty = clean;
+        dirty.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        dirty.setSample (1, 200, std::numeric_limits<float>::infinity());
+        dirty.setSample (0, 300, -std::numeric_limits<float>::infinity());
+
+        Engine a, b;
+        const auto fromClean = a.render (clean);
+        const auto fromDirty = b.render (dirty);
+
+        ASSERT_TRUE (TestSignals::allFinite (fromDirty));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (fromClean, fromDirty, ch), 0.0f);
+    }
+
+    TEST (FDNProcess, TouchesOnlyChannelsZeroAndOne)
+    {
+        Engine engine;
+        const auto mono = TestSignals::noise (1, 512);
+        auto monoOut = mono;
+        engine.reverb.process (monoOut);
+        EXPECT_EQ (TestSignals::maxAbsDifference (mono, monoOut, 0), 0.0f);
+
+        const auto quad = TestSignals::noise (4, 4096);
+        const auto quadOut = engine.render (quad);
+        EXPECT_EQ (TestSignals::maxAbsDifference (quad, quadOut, 2), 0.0f);
+        EXPECT_EQ (TestSignals::maxAbsDifference (quad, quadOut, 3), 0.0f);
+        EXPECT_GT (TestSignals::maxAbsDifference (quad, quadOut, 0), 0.0f);
+    }
+
+    TEST (FDNProcess, PreDelayIsClampedToItsLineAndDelaysTheFirstReflection)
+    {
+        Engine engine;
+        engine.reverb.setPreDelay (250.0f);
+        EXPECT_EQ (engine.reverb.getPreDelaySamples(), 8820.0f);
+
+        engine.reverb.setPreDelay (10.0f);   // 480 samples
+        const auto output = engine.render (TestSignals::impulse (2, 2048));
+
+        // The first reflection sits 24 samples after the pre-delay on the right side.
+        const auto* right = output.getReadPointer (1);
+        int first = 0;
+        while (first < output.getNumSamples() && right[first] == 0.0f)
+            ++first;
+        EXPECT_EQ (first, 480 + 24);
+    }
+
+    struct DecayCase
+    {
+        const char* name;
+        float seconds;
+    };
+
+    void PrintTo (const DecayCase& c, std::ostream* os) { *os << c.name; }
+
+    class MeasuredDecay : public ::testing::TestWithParam<DecayCase> {};
+
+    TEST_P (MeasuredDecay, FollowsTheSetDecayTime)
+    {
+        // The gain is designed for the average line length; the spread of lengths and the
+        // damping shelf make the measured RT60 (from the energy decay's -5..-35 dB fall)
+        // land within 10 % of the setting.
+        constexpr double rate = 24000.0;
+        Engine engine (rate);
+        engine.reverb.setDamping (0.095f);
+        engine.reverb.setDecayTime (GetParam().seconds);
+
+        const auto output = engine.render (TestSignals::impulse (2, static_cast<int> (rate * GetParam().seconds * 1.2)));
+        const auto rt60 = SignalAnalysis::rt60FromT30 (output, rate);
+
+        ASSERT_TRUE (rt60.has_value());
+        EXPECT_NEAR (*rt60, GetParam().seconds, 0.1 * GetParam().seconds);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, MeasuredDecay, ::testing::Values (
+        DecayCase { "fiveSeconds", 5.0f },
+        DecayCase { "twelveSeconds", 12.0f },
+        DecayCase { "thirtySeconds", 30.0f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (AudioThread, ProcessAndStyleSettingsNeverAllocate)
+    {
+        if (! AllocationCounter::isAvailable())
+            GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+
+        Engine engine;
+        auto block = TestSignals::noise (2, 512);
+
+        AllocationCounter allocations;
+        for (int i = 0; i < 50; ++i)
+        {
+            engine.reverb.setDamping (i % 2 == 0 ? 0.08f : 0.095f);
+            engine.reverb.setStereoWidth (i % 3 == 0 ? 1.3f : 0.9f);
+            engine.reverb.setDecayTime (5.0f + static_cast<float> (i));
+            engine.reverb.reset();
+            engine.reverb.process (block);
+        }
+
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+}
