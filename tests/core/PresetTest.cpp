@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "helpers/ProcessorParameters.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestSignals.h"
 #include "SignalAnalysis.h"
@@ -7,16 +8,8 @@
 
 namespace
 {
-    float raw (ORVANTAudioProcessor& processor, const char* id)
-    {
-        return processor.getAPVTS().getRawParameterValue (id)->load();
-    }
-
-    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.getAPVTS().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using ProcessorParameters::raw;
+    using ProcessorParameters::set;
 
     struct ChangeCounter : juce::AudioProcessorListener
     {
@@ -82,10 +75,10 @@ namespace
     TEST (PrepareToPlay, KeepsAStateTheHostRestored)
     {
         ORVANTAudioProcessor source;
-        setValue (source, "style", 1.0f);
-        setValue (source, "depth", 0.9f);
-        setValue (source, "hue", 0.1f);
-        setValue (source, "expanse", 0.7f);
+        set (source, "style", 1.0f);
+        set (source, "depth", 0.9f);
+        set (source, "hue", 0.1f);
+        set (source, "expanse", 0.7f);
         juce::MemoryBlock state;
         source.getStateInformation (state);
 
@@ -102,14 +95,14 @@ namespace
     TEST (PrepareToPlay, KeepsValuesSetBeforeOrBetweenPreparations)
     {
         ORVANTAudioProcessor setBefore;
-        setValue (setBefore, "hue", 0.8f);
+        set (setBefore, "hue", 0.8f);
         setBefore.prepareToPlay (48000.0, 512);
         EXPECT_FLOAT_EQ (raw (setBefore, "hue"), 0.8f);
         EXPECT_FLOAT_EQ (raw (setBefore, "expanse"), 0.24f);
 
         ORVANTAudioProcessor setBetween;
         setBetween.prepareToPlay (48000.0, 512);
-        setValue (setBetween, "expanse", 0.9f);
+        set (setBetween, "expanse", 0.9f);
         setBetween.prepareToPlay (48000.0, 128);
         EXPECT_FLOAT_EQ (raw (setBetween, "expanse"), 0.9f);
         EXPECT_FLOAT_EQ (raw (setBetween, "hue"), 0.45f);
@@ -131,8 +124,8 @@ namespace
         constexpr double rate = 24000.0;
         ORVANTAudioProcessor processor;
         processor.enableAllBuses();
-        setValue (processor, "expanse", 0.0f);
-        setValue (processor, "depth", 0.0f);
+        set (processor, "expanse", 0.0f);
+        set (processor, "depth", 0.0f);
         processor.prepareToPlay (rate, 512);
 
         juce::MidiBuffer midi;
@@ -154,7 +147,7 @@ namespace
 
         for (float expanse : { 0.0f, 0.24f, 0.5f, 1.0f })
         {
-            setValue (processor, "expanse", expanse);
+            set (processor, "expanse", expanse);
             EXPECT_GE (processor.getTailLengthSeconds(), 5.0 + 25.0 * expanse) << expanse;
         }
     }
@@ -163,7 +156,7 @@ namespace
     {
         ORVANTAudioProcessor processor;
         processor.enableAllBuses();
-        setValue (processor, "style", 1.0f);
+        set (processor, "style", 1.0f);
         processor.prepareToPlay (48000.0, 256);
 
         juce::MidiBuffer midi;
@@ -203,7 +196,7 @@ namespace
 
         for (const auto& [id, value] : changes)
         {
-            setValue (processor, id, value);   // the host's thread, not counted
+            set (processor, id, value);   // the host's thread, not counted
 
             AllocationCounter allocations;
 

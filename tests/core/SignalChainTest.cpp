@@ -1,19 +1,17 @@
 #include "PluginProcessor.h"
+#include "helpers/ProcessorParameters.h"
 #include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+    using ProcessorParameters::raw;
+    using ProcessorParameters::set;
+
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
     constexpr int mixRampSamples = 2205;   // 0.05 s at 44.1 kHz
-
-    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.getAPVTS().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     /** A processor on the given layout, prepared, with the given Mix and style. */
     struct PreparedProcessor
@@ -21,8 +19,8 @@ namespace
         PreparedProcessor (int inputs, int outputs, float mix, int style = 0)
         {
             processor.setPlayConfigDetails (inputs, outputs, sampleRate, blockSize);
-            setValue (processor, "mix", mix);
-            setValue (processor, "style", static_cast<float> (style));
+            set (processor, "mix", mix);
+            set (processor, "style", static_cast<float> (style));
             processor.prepareToPlay (sampleRate, blockSize);
         }
 
@@ -256,11 +254,11 @@ namespace
         const auto& c = GetParam();
         ORVANTAudioProcessor processor;
         processor.enableAllBuses();
-        setValue (processor, "style", static_cast<float> (c.style));
-        setValue (processor, "depth", c.depth);
-        setValue (processor, "hue", 0.3f);
-        setValue (processor, "expanse", 0.6f);
-        setValue (processor, "infernoDrive", 4.0f);
+        set (processor, "style", static_cast<float> (c.style));
+        set (processor, "depth", c.depth);
+        set (processor, "hue", 0.3f);
+        set (processor, "expanse", 0.6f);
+        set (processor, "infernoDrive", 4.0f);
         processor.prepareToPlay (sampleRate, blockSize);
 
         ReferenceChain reference (c.style);

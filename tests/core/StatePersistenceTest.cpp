@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "helpers/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 
 namespace
 {
+    using ProcessorParameters::raw;
+    using ProcessorParameters::set;
+
     using Values = std::map<juce::String, float>;
 
     Values rawValues (ORVANTAudioProcessor& processor)
@@ -15,12 +19,6 @@ namespace
         for (const auto* id : { "style", "depth", "hue", "expanse", "mix", "infernoDrive" })
             values[id] = processor.getAPVTS().getRawParameterValue (id)->load();
         return values;
-    }
-
-    void setValue (ORVANTAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.getAPVTS().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     juce::MemoryBlock savedState (ORVANTAudioProcessor& processor)
@@ -82,12 +80,12 @@ namespace
     TEST (SavedState, RoundTripsEveryValue)
     {
         ORVANTAudioProcessor source;
-        setValue (source, "style", 2.0f);
-        setValue (source, "depth", 0.83f);
-        setValue (source, "hue", 0.17f);
-        setValue (source, "expanse", 0.91f);
-        setValue (source, "mix", 0.37f);
-        setValue (source, "infernoDrive", 3.45f);
+        set (source, "style", 2.0f);
+        set (source, "depth", 0.83f);
+        set (source, "hue", 0.17f);
+        set (source, "expanse", 0.91f);
+        set (source, "mix", 0.37f);
+        set (source, "infernoDrive", 3.45f);
         const auto block = savedState (source);
 
         ORVANTAudioProcessor restored;
@@ -109,7 +107,7 @@ namespace
     TEST_P (RejectedState, ChangesNothing)
     {
         ORVANTAudioProcessor processor;
-        setValue (processor, "hue", 0.8f);
+        set (processor, "hue", 0.8f);
         const auto before = rawValues (processor);
 
         const auto& block = GetParam().block;
@@ -148,7 +146,7 @@ namespace
     TEST (RestoredState, NonFiniteValuesKeepTheCurrentValue)
     {
         ORVANTAudioProcessor processor;
-        setValue (processor, "hue", 0.8f);
+        set (processor, "hue", 0.8f);
 
         const auto block = stateFromXml (R"(<Parameters>
             <PARAM id="hue" value="nan"/><PARAM id="mix" value="inf"/>

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+/** Parameter access the way a host does it: by id, in the parameter's own units. */
+namespace ProcessorParameters
+{
+    inline void set (ORVANTAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.getAPVTS().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    inline float raw (ORVANTAudioProcessor& processor, const char* id)
+    {
+        return processor.getAPVTS().getRawParameterValue (id)->load();
+    }
+}
