@@ -357,6 +357,34 @@ namespace
         EXPECT_EQ (first, 480 + 24);
     }
 
+    /** Energy of (L - R) / 2 over the late sound before the pre-delayed reflections arrive. */
+    double lateSideEnergy (float width)
+    {
+        Engine engine;
+        engine.reverb.setPreDelay (183.0f);   // 8784 samples: the reflections start after the window
+        engine.reverb.setStereoWidth (width);
+        const auto output = engine.render (TestSignals::impulse (2, 8700));
+
+        double energy = 0.0;
+        for (int i = 2500; i < 8700; ++i)
+        {
+            const double side = 0.5 * (output.getSample (0, i) - output.getSample (1, i));
+            energy += side * side;
+        }
+        return energy;
+    }
+
+    TEST (StereoWidth, ScalesTheLateSideSignal)
+    {
+        const double atOne = lateSideEnergy (1.0f);
+        ASSERT_GT (atOne, 0.0);
+
+        // The shared output high-pass carries a little of each side into the other, so
+        // width 0 leaves a trace of side signal rather than none.
+        EXPECT_LT (lateSideEnergy (0.0f) / atOne, 0.05);
+        EXPECT_NEAR (lateSideEnergy (1.3f) / atOne, 1.3 * 1.3, 0.15);
+    }
+
     struct DecayCase
     {
         const char* name;
