@@ -189,6 +189,8 @@ namespace
 
         void process (juce::AudioBuffer<float>& block, float depth, float hue, float expanse, float drive)
         {
+            juce::ScopedNoDenormals noDenormals;   // as a host block runs
+
             if (first)
             {
                 reverb.setDecayTime (5.0f + 25.0f * expanse);
@@ -269,8 +271,11 @@ namespace
 
         // Mix is 1 from the start, so the processor's output is the wet chain alone.
         TestSignals::processInBlocks (fromProcessor, blockSize, [&] (auto& block) { processor.processBlock (block, midi); });
+        // The reference gets the values as the parameters hold them (snapped to their steps).
+        const float depth = raw (processor, "depth"), hue = raw (processor, "hue");
+        const float expanse = raw (processor, "expanse"), drive = raw (processor, "infernoDrive");
         TestSignals::processInBlocks (fromReference, blockSize, [&] (auto& block)
-                                      { reference.process (block, c.depth, 0.3f, 0.6f, 4.0f); });
+                                      { reference.process (block, depth, hue, expanse, drive); });
 
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (TestSignals::maxAbsDifference (fromProcessor, fromReference, ch), 0.0f) << ch;
