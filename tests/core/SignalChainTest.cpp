@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "helpers/ProcessorParameters.h"
 #include "helpers/TestSignals.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +288,42 @@ namespace
         RoutingCase { "inferno", 2, 0.5f },
         RoutingCase { "infernoWithoutImmersion", 2, 0.001f }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+}
+
+namespace
+{
+    /** Renders noise then silence through one style at full Mix. */
+    juce::AudioBuffer<float> styleRender (int style)
+    {
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        ProcessorParameters::set (processor, "style", static_cast<float> (style));
+        processor.prepareToPlay (48000.0, 256);
+
+        auto audio = TestSignals::noise (2, 48000, 0.9f);
+        for (int ch = 0; ch < 2; ++ch)
+            audio.clear (ch, 12000, 36000);
+
+        juce::MidiBuffer midi;
+        TestSignals::processInBlocks (audio, 256, [&] (auto& block) { processor.processBlock (block, midi); });
+        return audio;
+    }
+
+    TEST (StyleSmoke, EveryStyleGivesFiniteBoundedAndDistinctOutput)
+    {
+        const auto canyon = styleRender (0);
+        const auto cathedral = styleRender (1);
+        const auto inferno = styleRender (2);
+
+        for (const auto* output : { &canyon, &cathedral, &inferno })
+        {
+            EXPECT_TRUE (TestSignals::allFinite (*output));
+            EXPECT_LT (SignalAnalysis::peak (*output), 4.0f);
+            EXPECT_GT (SignalAnalysis::rms (*output), 1.0e-4f);
+        }
+
+        EXPECT_GT (TestSignals::maxAbsDifference (canyon, cathedral, 0), 1.0e-3f);
+        EXPECT_GT (TestSignals::maxAbsDifference (canyon, inferno, 0), 1.0e-3f);
+        EXPECT_GT (TestSignals::maxAbsDifference (cathedral, inferno, 0), 1.0e-3f);
+    }
 }

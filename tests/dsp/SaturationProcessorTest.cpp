@@ -1,0 +1,120 @@
+#include "dsp/SaturationProcessor.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+    struct PreparedStage : SaturationProcessor
+    {
+        PreparedStage() { prepare ({ 48000.0, 512, 2 }); }
+    };
+
+    struct LimitCase
+    {
+        const char* name;
+        float hue, drive, positive, negative;
+    };
+
+    void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+    class ClipLimits : public ::testing::TestWithParam<LimitCase> {};
+
+    TEST_P (ClipLimits, FollowDriveAndTiltWithHue)
+    {
+        const auto& c = GetParam();
+        PreparedStage stage;
+        stage.setHue (c.hue);
+        const auto [positive, negative] = stage.clipLimits (c.drive);
+        EXPECT_FLOAT_EQ (positive, c.positive);
+        EXPECT_FLOAT_EQ (negative, c.negative);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ClipLimits, ::testing::Values (
+        LimitCase { "neutralAtUnityDrive", 0.5f, 1.0f, 0.4f, 0.4f },
+        LimitCase { "brightGivesTheNegativeSideDoubleHeadroom", 1.0f, 1.0f, 0.4f, 0.8f },
+        LimitCase { "darkGivesThePositiveSideDoubleHeadroom", 0.0f, 1.0f, 0.8f, 0.4f },
+        LimitCase { "fullDrive", 0.5f, 10.0f, 0.085f, 0.085f },
+        LimitCase { "thresholdNeverBelowFiveHundredths", 0.5f, 40.0f, 0.05f, 0.05f },
+        LimitCase { "hueAboveRangeActsAsBright", 1.5f, 1.0f, 0.4f, 0.8f },
+        LimitCase { "hueBelowRangeActsAsDark", -1.0f, 1.0f, 0.8f, 0.4f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (Saturation, AfterTheInputStopsTheOutputFadesByAboutTenPerSample)
+    {
+        PreparedStage stage;
+        for (int i = 0; i < 64; ++i)
+            stage.applySaturation (0.5f, 5.0f);
+
+        float previous = stage.applySaturation (0.0f, 5.0f);
+        EXPECT_GT (previous, 0.0f);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            const float next = stage.applySaturation (0.0f, 5.0f);
+            EXPECT_GE (next, 0.0f);
+            EXPECT_NEAR (next / previous, 0.1f * std::sqrt (0.98f), 1.0e-4f);   // 0.1 of the envelope, which loses sqrt (0.98)
+            previous = next;
+        }
+    }
+
+    TEST (Saturation, NonFiniteInputGivesSilenceThereAndRecovers)
+    {
+        PreparedStage stage;
+        auto buffer = TestSignals::noise (2, 512, 0.3f);
+        buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        buffer.setSample (1, 50, std::numeric_limits<float>::infinity());
+        stage.process (buffer, 7.2f, -16.0f);
+
+        EXPECT_TRUE (TestSignals::allFinite (buffer));
+        auto later = TestSignals::noise (2, 512, 0.3f, 9);
+        stage.process (later, 7.2f, -16.0f);
+        EXPECT_TRUE (TestSignals::allFinite (later));
+        EXPECT_GT (later.getMagnitude (0, 0, 512), 0.0f);
+        EXPECT_TRUE (std::isfinite (stage.getEnvelope()));
+    }
+
+    TEST (Saturation, OutputNeverLeavesPlusMinusTwo)
+    {
+        PreparedStage stage;
+        auto loud = TestSignals::noise (2, 4096, 1.0e6f);
+        stage.process (loud, 10.0f, 24.0f);
+        EXPECT_LE (loud.getMagnitude (0, 4096), 2.0f);
+    }
+
+    TEST (Saturation, ProcessesEveryChannelWhateverTheCount)
+    {
+        for (int channels : { 1, 3 })
+        {
+            PreparedStage stage;
+            const auto input = TestSignals::noise (channels, 256, 0.3f);
+            auto output = input;
+            stage.process (output, 5.0f, 0.0f);
+
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_GT (TestSignals::maxAbsDifference (input, output, ch), 0.0f) << channels << ":" << ch;
+        }
+    }
+
+    TEST (Saturation, StateCarriesFromBlockToBlockAndChannelToChannel)
+    {
+        PreparedStage stage;
+        const auto input = TestSignals::noise (2, 256, 0.3f);
+        auto first = input, second = input;
+        stage.process (first, 5.0f, 0.0f);
+        stage.process (second, 5.0f, 0.0f);
+        EXPECT_GT (TestSignals::maxAbsDifference (first, second, 0), 0.0f);
+
+        // Channel 1 starts from the envelope and filters channel 0 left behind.
+        PreparedStage other;
+        auto same = TestSignals::noise (2, 256, 0.3f);
+        same.copyFrom (1, 0, same, 0, 0, 256);
+        other.process (same, 5.0f, 0.0f);
+        float channelDifference = 0.0f;
+        for (int i = 0; i < 256; ++i)
+            channelDifference = std::max (channelDifference, std::abs (same.getSample (0, i) - same.getSample (1, i)));
+        EXPECT_GT (channelDifference, 0.0f);
+    }
+}

@@ -1,0 +1,114 @@
+#include "dsp/ToneControl.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::dsp::ProcessSpec specAt (double rate) { return { rate, 512, 2 }; }
+
+    struct HueCase
+    {
+        const char* name;
+        float hue, lowDb, highDb, highHz;
+    };
+
+    void PrintTo (const HueCase& c, std::ostream* os) { *os << c.name; }
+
+    class ToneTargets : public ::testing::TestWithParam<HueCase> {};
+
+    TEST_P (ToneTargets, SetsShelfTargetsAndTheHighCorner)
+    {
+        const auto& c = GetParam();
+        ToneControl tone;
+        tone.prepare (specAt (48000.0));
+        tone.setHue (c.hue);
+
+        EXPECT_FLOAT_EQ (tone.getLowShelfTargetDb(), c.lowDb);
+        EXPECT_FLOAT_EQ (tone.getHighShelfTargetDb(), c.highDb);
+        EXPECT_EQ (tone.getHighShelfFreq(), c.highHz);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Hues, ToneTargets, ::testing::Values (
+        HueCase { "dark", 0.0f, 12.0f, -30.0f, 1700.0f },
+        HueCase { "darkish", 0.25f, 6.0f, -15.0f, 1700.0f },
+        HueCase { "neutral", 0.5f, 0.0f, 0.0f, 4500.0f },
+        HueCase { "brightish", 0.75f, -6.0f, 5.0f, 4500.0f },
+        HueCase { "bright", 1.0f, -12.0f, 10.0f, 4500.0f },
+        HueCase { "belowRangeActsAsDark", -1.0f, 12.0f, -30.0f, 1700.0f },
+        HueCase { "aboveRangeActsAsBright", 2.0f, -12.0f, 10.0f, 4500.0f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (ToneControl, NeutralHueBuildsNoShelvesAndOnlyThePeakActs)
+    {
+        ToneControl tone;
+        tone.prepare (specAt (48000.0));
+        tone.setHue (0.5f);
+
+        const auto input = TestSignals::noise (2, 4096);
+        auto output = input;
+        TestSignals::processInBlocks (output, 512, [&] (auto& block) { tone.process (block); });
+        EXPECT_FALSE (tone.haveShelvesBeenBuilt());
+
+        juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (
+            48000.0, 9500.0f, 1.0f, juce::Decibels::decibelsToGain (-1.5f, -100.0f)));
+        peak.prepare ({ 48000.0, 4096, 1 });
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (0, i), peak.processSample (input.getSample (0, i))) << i;
+    }
+
+    TEST (ToneControl, AFullGlideTakes4800UpdatesOf32Samples)
+    {
+        ToneControl tone;
+        tone.prepare (specAt (48000.0));
+        tone.setHue (1.0f);
+
+        auto audio = TestSignals::noise (2, 220000, 0.1f);
+        TestSignals::processInBlocks (audio, 512, [&] (auto& block) { tone.process (block); });
+        EXPECT_LT (tone.getHighShelfAppliedDb(), 9.8f);
+
+        // 7200 updates of the 0.15 s ramp at 48 kHz, one per 32 samples: 230 400 samples.
+        auto rest = TestSignals::noise (2, 230400 - 220000 + 512, 0.1f);
+        TestSignals::processInBlocks (rest, 512, [&] (auto& block) { tone.process (block); });
+        EXPECT_NEAR (tone.getHighShelfAppliedDb(), 10.0f, 0.01f);
+        EXPECT_NEAR (tone.getLowShelfAppliedDb(), -12.0f, 0.01f);
+    }
+
+    TEST (ToneControl, PreparingAtANewRateRebuildsFinishedShelvesForIt)
+    {
+        ToneControl tone;
+        tone.prepare (specAt (44100.0));
+        tone.setHue (1.0f);
+        auto audio = TestSignals::noise (2, 240000, 0.1f);
+        TestSignals::processInBlocks (audio, 512, [&] (auto& block) { tone.process (block); });
+
+        tone.prepare (specAt (96000.0));
+
+        const auto expected = juce::dsp::IIR::Coefficients<float>::makeHighShelf (
+            96000.0, 4500.0f, 0.707f, juce::Decibels::decibelsToGain (tone.getHighShelfAppliedDb(), -100.0f));
+        const auto& actual = tone.getHighShelfCoefficients();
+
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (actual.coefficients[i], expected->coefficients[i]) << i;
+    }
+
+    TEST (ToneControl, TouchesOnlyChannelsZeroAndOne)
+    {
+        ToneControl tone;
+        tone.prepare (specAt (48000.0));
+        tone.setHue (0.0f);
+
+        const auto mono = TestSignals::noise (1, 512);
+        auto monoOut = mono;
+        tone.process (monoOut);
+        EXPECT_EQ (TestSignals::maxAbsDifference (mono, monoOut, 0), 0.0f);
+
+        const auto quad = TestSignals::noise (4, 512);
+        auto quadOut = quad;
+        tone.process (quadOut);
+        EXPECT_EQ (TestSignals::maxAbsDifference (quad, quadOut, 2), 0.0f);
+        EXPECT_EQ (TestSignals::maxAbsDifference (quad, quadOut, 3), 0.0f);
+        EXPECT_GT (TestSignals::maxAbsDifference (quad, quadOut, 0), 0.0f);
+    }
+}
