@@ -1,0 +1,106 @@
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr double benchRate = 48000.0;
+
+    void fillNoise (juce::AudioBuffer<float>& block, juce::Random& random)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+    }
+
+    /** Runs one stage's process on fresh noise each block and reports the real-time factor. */
+    template <typename Stage, typename Run>
+    void runStage (benchmark::State& state, Stage& stage, Run&& run)
+    {
+        const auto blockSize = static_cast<int> (state.range (0));
+        stage.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::Random random (1);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fillNoise (block, random);
+            state.ResumeTiming();
+
+            run (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+
+        const auto samples = static_cast<double> (state.iterations()) * blockSize;
+        state.SetItemsProcessed (static_cast<int64_t> (samples));
+        state.counters["realtime_factor"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
+    }
+
+    void toneControl (benchmark::State& state)
+    {
+        ToneControl stage;
+        stage.setHue (0.3f);   // a glide in progress for most of the run
+        runStage (state, stage, [&] (auto& block) { stage.process (block); });
+    }
+
+    void immersion (benchmark::State& state)
+    {
+        ImmersionProcessor stage;
+        runStage (state, stage, [&] (auto& block) { stage.process (block, 0.4f); });
+    }
+
+    void shimmer (benchmark::State& state)
+    {
+        ShimmerProcessor stage;
+        runStage (state, stage, [&] (auto& block) { stage.process (block, 1.0f); });
+    }
+
+    void saturation (benchmark::State& state)
+    {
+        SaturationProcessor stage;
+        stage.setHue (0.4f);
+        runStage (state, stage, [&] (auto& block) { stage.process (block, 7.2f, -16.0f); });
+    }
+
+    /** The whole processBlock of one style (args: style, block size) at 48 kHz. */
+    void processBlock (benchmark::State& state)
+    {
+        const auto style = static_cast<float> (state.range (0));
+        const auto blockSize = static_cast<int> (state.range (1));
+
+        ORVANTAudioProcessor processor;
+        processor.enableAllBuses();
+        auto* styleParameter = processor.getAPVTS().getParameter ("style");
+        styleParameter->setValueNotifyingHost (styleParameter->convertTo0to1 (style));
+        processor.prepareToPlay (benchRate, blockSize);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fillNoise (block, random);
+            state.ResumeTiming();
+
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+
+        const auto samples = static_cast<double> (state.iterations()) * blockSize;
+        state.SetItemsProcessed (static_cast<int64_t> (samples));
+        state.counters["realtime_factor"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
+    }
+}
+
+BENCHMARK (toneControl)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (immersion)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (shimmer)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (saturation)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlock)
+    ->ArgNames ({ "style", "block" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 64, 512 } })
+    ->Unit (benchmark::kMicrosecond);
