@@ -339,6 +339,11 @@ void FDNReverb::process (juce::AudioBuffer<float>& buffer)
         processSample (left[i], right[i], width);
 }
 
+float FDNReverb::walkedDelay (float baseDelay, float walk, float excursion) noexcept
+{
+    return juce::jlimit (baseDelay - excursion, baseDelay + excursion, baseDelay + walk * excursion);
+}
+
 void FDNReverb::updateRandomWalks()
 {
     if (walkUpdateCounter < walkPacing)
@@ -392,9 +397,7 @@ void FDNReverb::processSample (float& left, float& right, float width)
     for (size_t l = 0; l < numLines; ++l)
     {
         auto& line = delayLines[l];
-        const float t = juce::jlimit (line.baseDelay - excursion, line.baseDelay + excursion,
-                                      line.baseDelay + line.walk * excursion);
-        line.delay.setDelay (t);
+        line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, excursion));
         const float read = finiteOrZero (line.delay.popSample (0));
         y[l] = finiteOrZero (line.highShelf.processSample (line.peak.processSample (line.lowShelf.processSample (read))));
     }

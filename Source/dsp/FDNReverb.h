@@ -100,6 +100,10 @@ public:
 
     size_t scaleDelayTime (size_t samplesAt48k) const;
 
+    /** The delay a line asks for at a walk position: the walk moves it by up to excursion
+        either way, and the line (its maximum is its length) clamps the longer half away. */
+    static float walkedDelay (float baseDelay, float walk, float excursion) noexcept;
+
     // Inspection, for tests and diagnostics.
     float getLineLength (size_t line) const noexcept { return delayLines[line].baseDelay; }
     float getWalkPosition (size_t line) const noexcept { return delayLines[line].walk; }

@@ -270,6 +270,25 @@ namespace
         EXPECT_NE (engine.reverb.getWalkPosition (0), afterFirst);
     }
 
+    TEST (RandomWalk, CanOnlyShortenALineByUpToTheExcursion)
+    {
+        // A line prepared at 1005 samples, as line 0 is at 48 kHz; the excursion is 0.0014 s.
+        FDNReverb::FDNDelayLine line;
+        line.prepare (specAt (48000.0), 1005);
+        const float excursion = 0.0014f * 48000.0f;
+        EXPECT_FLOAT_EQ (excursion, 67.2f);
+
+        struct WalkCase { float walk, heard; };
+        for (const auto& c : { WalkCase { 0.0f, 1005.0f }, WalkCase { -1.0f, 1005.0f - 67.2f },
+                               WalkCase { -0.5f, 1005.0f - 33.6f }, WalkCase { 1.0f, 1005.0f } })
+        {
+            line.delay.setDelay (FDNReverb::walkedDelay (line.baseDelay, c.walk, excursion));
+            EXPECT_FLOAT_EQ (line.delay.getDelay(), c.heard) << "walk " << c.walk;
+        }
+
+        EXPECT_FLOAT_EQ (FDNReverb::walkedDelay (1005.0f, -3.0f, excursion), 1005.0f - 67.2f);
+    }
+
     TEST (RandomWalk, SurvivesResetAndPrepare)
     {
         Engine engine;
