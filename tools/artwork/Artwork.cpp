@@ -86,6 +86,15 @@ namespace
             }
     }
 
+    /** A specular highlight on a round body of radius r about c: a radial fade from a focus up
+        and left of the centre, filling an ellipse given in units of r relative to c. */
+    void specularHighlight (Graphics& g, Point<float> c, float r, Colour colour, Point<float> focus, Rectangle<float> ellipse)
+    {
+        juce::ColourGradient spec (colour, c.x + r * focus.x, c.y + r * focus.y, colour.withAlpha (0.0f), c.x - r * 0.05f, c.y - r * 0.05f, true);
+        g.setGradientFill (spec);
+        g.fillEllipse (c.x + r * ellipse.getX(), c.y + r * ellipse.getY(), r * ellipse.getWidth(), r * ellipse.getHeight());
+    }
+
     Image blankImage (int width, int height)
     {
         return Image (Image::ARGB, width, height, true);
@@ -236,9 +245,7 @@ namespace
         g.strokePath (body, juce::PathStrokeType (0.9f));
 
         // Window reflection: a soft bright arc high on the left and a small glint.
-        juce::ColourGradient spec (Colour (0xf5ffffff), c.x - r * 0.42f, c.y - r * 0.58f, Colour (0x00ffffff), c.x - r * 0.05f, c.y - r * 0.05f, true);
-        g.setGradientFill (spec);
-        g.fillEllipse (c.x - r * 0.8f, c.y - r * 0.86f, r * 0.98f, r * 0.64f);
+        specularHighlight (g, c, r, Colour (0xf5ffffff), { -0.42f, -0.58f }, { -0.8f, -0.86f, 0.98f, 0.64f });
         g.setColour (Colour (0xd0ffffff));
         g.fillEllipse (c.x + r * 0.42f, c.y + r * 0.38f, r * 0.12f, r * 0.08f);
 
@@ -300,9 +307,7 @@ namespace
         g.setColour (Colour (0x33503a28));
         g.strokePath (ball, juce::PathStrokeType (0.6f));
 
-        juce::ColourGradient spec (Colour (0xf0ffffff), c.x - r * 0.38f, c.y - r * 0.42f, Colour (0x00ffffff), c.x - r * 0.05f, c.y - r * 0.05f, true);
-        g.setGradientFill (spec);
-        g.fillEllipse (c.x - r * 0.75f, c.y - r * 0.8f, r * 0.8f, r * 0.6f);
+        specularHighlight (g, c, r, Colour (0xf0ffffff), { -0.38f, -0.42f }, { -0.75f, -0.8f, 0.8f, 0.6f });
         return image;
     }
 
