@@ -51,6 +51,28 @@ namespace
 
     using TextFunction = std::function<juce::String (float, int)>;
 
+    /** The framework's wrapper checks ("VC2!", a length, then XML), plus valid UTF-8: JUCE's XML
+        parser reads past the end of a buffer whose last characters are broken UTF-8 sequences. */
+    bool isReadableStateBlob (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+        constexpr juce::uint32 magic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= headerSize)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+
+        if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+            return false;
+
+        const auto announced = juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto available = static_cast<juce::uint32> (sizeInBytes - headerSize);
+        const auto xmlBytes = static_cast<int> (juce::jmin (announced, available));
+
+        return xmlBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes + headerSize, xmlBytes);
+    }
+
     TextFunction textFunctionFor (const juce::String& id)
     {
         if (id == ParamIDs::DEPTH) return immerseText;
@@ -390,7 +412,7 @@ void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (! isReadableStateBlob (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -140,7 +140,8 @@ namespace
         RejectedCase { "zeroLength", bytes ({ 'V', 'C', '2', '!', 0, 0, 0, 0, '<', 'a', '/', '>' }) },
         RejectedCase { "wrongMagic", withWrongMagic() },
         RejectedCase { "otherRootTag", stateFromXml (R"(<OtherPlugin><PARAM id="hue" value="0.1"/></OtherPlugin>)") },
-        RejectedCase { "notXml", bytes ({ 'V', 'C', '2', '!', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o' }) }),
+        RejectedCase { "notXml", bytes ({ 'V', 'C', '2', '!', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o' }) },
+        RejectedCase { "brokenUtf8AtTheEnd", bytes ({ 'V', 'C', '2', '!', 12, 0, 0, 0, '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0xf0 }) }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     TEST (RestoredState, NonFiniteValuesKeepTheCurrentValue)
