@@ -15,7 +15,11 @@ namespace
 {
     thread_local bool counting = false;
     thread_local std::size_t allocations = 0;
+}
 
+#if ! ORVANT_ALLOCATION_COUNTING_DISABLED
+namespace
+{
     void noteAllocation() noexcept
     {
         if (counting)
@@ -23,7 +27,6 @@ namespace
     }
 }
 
-#if ! ORVANT_ALLOCATION_COUNTING_DISABLED
 extern "C"
 {
     void* malloc (std::size_t size)
