@@ -86,7 +86,7 @@ public:
 
     FDNReverb();
 
-    /** Sizes every line for the spec's sample rate; an unusable spec changes nothing. */
+    /** Sizes every line for the sample rate; an unusable ProcessSpec changes nothing. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Clears signal memory only: settings, walk positions and the random sequence go on. */
     void reset();

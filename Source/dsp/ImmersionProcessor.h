@@ -12,7 +12,7 @@ public:
     static constexpr float lowBandWidening = 0.3f, midBandWidening = 1.0f, highBandWidening = 1.5f;
     static constexpr float bypassDepth = 0.001f;
 
-    /** Sets the band splits for the spec's rate, clears the filters and snaps the depth ramp. */
+    /** Sets the band splits for the sample rate, clears the filters and snaps the depth ramp. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Clears the filters and snaps the depth ramp to its target. */
     void reset();

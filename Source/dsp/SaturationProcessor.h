@@ -11,7 +11,7 @@ class SaturationProcessor
 public:
     SaturationProcessor();
 
-    /** Sets the tilt for the spec's rate, clears the filters and restarts the drive ramp. */
+    /** Sets the tilt for the sample rate, clears the filters and restarts the drive ramp. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Ends any ramp and clears the filters; the envelope carries on. */
     void reset();

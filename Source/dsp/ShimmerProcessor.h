@@ -18,7 +18,7 @@ public:
     static constexpr int numDiffusionTaps = 4;
     static constexpr int numAllpasses = 4;
 
-    /** Allocates everything for the spec's rate and maximum block size and places the voices. */
+    /** Allocates everything for the sample rate and maximum block size and places the voices. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Clears all signal memory and puts the voices back; keeps the allocation. */
     void reset();
