@@ -7,6 +7,16 @@ namespace
 {
     juce::dsp::ProcessSpec specAt (double rate) { return { rate, 512, 2 }; }
 
+    /** A tone stage prepared at 48 kHz and given a hue. */
+    struct PreparedTone : ToneControl
+    {
+        explicit PreparedTone (float hue)
+        {
+            prepare (specAt (48000.0));
+            setHue (hue);
+        }
+    };
+
     struct HueCase
     {
         const char* name;
@@ -20,9 +30,7 @@ namespace
     TEST_P (ToneTargets, SetsShelfTargetsAndTheHighCorner)
     {
         const auto& c = GetParam();
-        ToneControl tone;
-        tone.prepare (specAt (48000.0));
-        tone.setHue (c.hue);
+        PreparedTone tone (c.hue);
 
         EXPECT_FLOAT_EQ (tone.getLowShelfTargetDb(), c.lowDb);
         EXPECT_FLOAT_EQ (tone.getHighShelfTargetDb(), c.highDb);
@@ -41,9 +49,7 @@ namespace
 
     TEST (ToneControl, NeutralHueBuildsNoShelvesAndOnlyThePeakActs)
     {
-        ToneControl tone;
-        tone.prepare (specAt (48000.0));
-        tone.setHue (0.5f);
+        PreparedTone tone (0.5f);
 
         const auto input = TestSignals::noise (2, 4096);
         auto output = input;
@@ -60,9 +66,7 @@ namespace
 
     TEST (ToneControl, AFullGlideTakes4800UpdatesOf32Samples)
     {
-        ToneControl tone;
-        tone.prepare (specAt (48000.0));
-        tone.setHue (1.0f);
+        PreparedTone tone (1.0f);
 
         auto audio = TestSignals::noise (2, 220000, 0.1f);
         TestSignals::processInBlocks (audio, 512, [&] (auto& block) { tone.process (block); });
@@ -95,9 +99,7 @@ namespace
 
     TEST (ToneControl, TouchesOnlyChannelsZeroAndOne)
     {
-        ToneControl tone;
-        tone.prepare (specAt (48000.0));
-        tone.setHue (0.0f);
+        PreparedTone tone (0.0f);
 
         const auto mono = TestSignals::noise (1, 512);
         auto monoOut = mono;
