@@ -192,6 +192,7 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
         return;
 
     sampleRate = spec.sampleRate;
+    walkExcursion = walkExcursionSeconds * static_cast<float> (sampleRate);
 
     preDelayLine.setMaximumDelayInSamples (preDelayMaximumSamples);
     preDelayLine.prepare (spec);
@@ -391,13 +392,12 @@ void FDNReverb::processSample (float& left, float& right, float width)
 
     updateRandomWalks();
 
-    const float excursion = walkExcursionSeconds * static_cast<float> (sampleRate);
     Vector y;
 
     for (size_t l = 0; l < numLines; ++l)
     {
         auto& line = delayLines[l];
-        line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, excursion));
+        line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, walkExcursion));
         const float read = finiteOrZero (line.delay.popSample (0));
         y[l] = finiteOrZero (line.highShelf.processSample (line.peak.processSample (line.lowShelf.processSample (read))));
     }

@@ -109,7 +109,6 @@ public:
     float getWalkPosition (size_t line) const noexcept { return delayLines[line].walk; }
     float getFeedbackGain (size_t line) const noexcept { return feedbackGains[line]; }
     float getFeedbackMatrixEntry (size_t row, size_t column) const noexcept { return feedbackMatrix[row][column]; }
-    const FDNDelayLine& getLine (size_t line) const noexcept { return delayLines[line]; }
     float getPreDelaySamples() const noexcept { return preDelaySamples.getTargetValue(); }
 
 private:
@@ -134,4 +133,5 @@ private:
     float lastDecayTime = -1.0f;
     juce::Random walkRandom { 12345 };
     int walkUpdateCounter = 0;
+    float walkExcursion = 0.0f;   // samples; set with the rate in prepare
 };
