@@ -336,6 +336,18 @@ namespace
 
     //==============================================================================
     const std::array<const char*, 3> styleWords { "CANYON", "CATHEDRAL", "INFERNO" };
+    const std::array<const char*, 3> styleFileWords { "canyon", "cathedral", "inferno" };
+
+    /** The two styles an open list offers: the others, in ascending order. */
+    std::array<size_t, 2> visibleOptions (int selected)
+    {
+        std::array<size_t, 2> options {};
+        size_t n = 0;
+        for (int s = 0; s < 3; ++s)
+            if (s != selected)
+                options[n++] = static_cast<size_t> (s);
+        return options;
+    }
 
     void drawChevron (Graphics& g, Point<float> centre, Colour colour)
     {
@@ -396,11 +408,7 @@ namespace
         g.setColour (Colour (0x40503a28));
         g.strokePath (shape, juce::PathStrokeType (0.6f));
 
-        std::array<int, 2> options {};
-        int n = 0;
-        for (int s = 0; s < 3; ++s)
-            if (s != selected)
-                options[static_cast<size_t> (n++)] = s;
+        const auto options = visibleOptions (selected);
 
         const std::array<Rectangle<float>, 2> rows { Rectangle<float> (list.getX(), top, list.getWidth(), split - top),
                                                      Rectangle<float> (list.getX(), split, list.getWidth(), bottom - split) };
@@ -419,7 +427,7 @@ namespace
             }
 
             g.setColour (lit ? Colour (0xff3b2416) : ink.withAlpha (0.8f));
-            drawSpacedText (g, styleWords[static_cast<size_t> (options[row])], lato (6.6f, "Bold"), 0.28f, { area.getCentreX(), area.getCentreY() + 2.3f });
+            drawSpacedText (g, styleWords[options[row]], lato (6.6f, "Bold"), 0.28f, { area.getCentreX(), area.getCentreY() + 2.3f });
         }
 
         g.setColour (Colour (0x26503a28));
@@ -464,15 +472,8 @@ namespace
 
     juce::String openListName (int selected, int lit)
     {
-        const std::array<const char*, 3> names { "canyon", "cathedral", "inferno" };
-        int options[2];
-        int n = 0;
-        for (int s = 0; s < 3; ++s)
-            if (s != selected)
-                options[n++] = s;
-
-        return juce::String ("new_dropdown_open/dropdown_open_if_") + names[static_cast<size_t> (selected)] + "_"
-               + names[static_cast<size_t> (options[lit])] + "_hovered.png";
+        return juce::String ("new_dropdown_open/dropdown_open_if_") + styleFileWords[static_cast<size_t> (selected)] + "_"
+               + styleFileWords[visibleOptions (selected)[static_cast<size_t> (lit)]] + "_hovered.png";
     }
 }
 
@@ -491,10 +492,9 @@ namespace Artwork
             { "ToolTip.png", 204, 136, [] { return drawTooltip (204, 136); } },
         };
 
-        const std::array<const char*, 3> names { "canyon", "cathedral", "inferno" };
         for (int style = 0; style < 3; ++style)
         {
-            const juce::String base = juce::String ("dropdown_") + names[static_cast<size_t> (style)] + "_selected";
+            const juce::String base = juce::String ("dropdown_") + styleFileWords[static_cast<size_t> (style)] + "_selected";
             resources.push_back ({ base + ".png", 276, 135, [style] { return drawClosedPill (style, false); } });
             resources.push_back ({ base + "_hovered.png", 276, 135, [style] { return drawClosedPill (style, true); } });
         }
