@@ -170,10 +170,10 @@ namespace
 
         // An empty block carries the parameter traffic without running the engine, whose
         // slow random walk would otherwise remember it.
-        juce::AudioBuffer<float> silence (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
+        juce::AudioBuffer<float> emptyBlock (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
                                                       plugin.getTotalNumOutputChannels()), 0);
         juce::MidiBuffer midi;
-        plugin.processBlock (silence, midi);
+        plugin.processBlock (emptyBlock, midi);
 
         juce::MemoryBlock flushedState;
         plugin.getStateInformation (flushedState);
