@@ -1,16 +1,27 @@
+#include "PluginProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace
 {
-    /** What Debian's lv2info, a lilv host, reads from the built bundle. */
-    juce::String lv2info()
+    const juce::String pluginUri { "urn:zantori-audio:orvant" };
+    const juce::String rdfValue { "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" };
+    const juce::String rdfsLabel { "<http://www.w3.org/2000/01/rdf-schema#label>" };
+    const juce::String scalePoint { "<http://lv2plug.in/ns/lv2core#scalePoint>" };
+    const juce::String lv2Minimum { "<http://lv2plug.in/ns/lv2core#minimum>" };
+    const juce::String lv2Maximum { "<http://lv2plug.in/ns/lv2core#maximum>" };
+
+    juce::File bundle() { return juce::File (ORVANT_LV2_BUNDLE); }
+
+    juce::String runAndRead (const juce::StringArray& command)
     {
-        const auto bundle = juce::File (ORVANT_LV2_BUNDLE);
         juce::ChildProcess process;
-        const juce::StringArray command { "env", "LV2_PATH=" + bundle.getParentDirectory().getFullPathName(),
-                                          "lv2info", "urn:zantori-audio:orvant" };
 
         if (! process.start (command))
             return {};
@@ -20,11 +31,90 @@ namespace
         return output;
     }
 
+    /** What Debian's lv2info, a lilv host, reads from the built bundle. */
+    juce::String lv2info()
+    {
+        return runAndRead ({ "env", "LV2_PATH=" + bundle().getParentDirectory().getFullPathName(), "lv2info", pluginUri });
+    }
+
+    struct Triple
+    {
+        juce::String subject, predicate, object;
+    };
+
+    /** Reads one N-Triples term (IRI, blank node or literal with its type) from the front of text. */
+    juce::String takeTerm (juce::String& text)
+    {
+        text = text.trimStart();
+        int end = 0;
+
+        if (text.startsWith ("\""))
+        {
+            end = 1;
+            while (end < text.length() && (text[end] != '"' || text[end - 1] == '\\'))
+                ++end;
+            ++end;
+            while (end < text.length() && text[end] != ' ')
+                ++end;
+        }
+        else
+        {
+            end = juce::jmax (0, text.indexOfChar (' '));
+        }
+
+        const auto term = text.substring (0, end);
+        text = text.substring (end);
+        return term;
+    }
+
+    /** The literal's lexical form, without quotes or datatype. */
+    juce::String lexical (const juce::String& term)
+    {
+        return term.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+    }
+
+    /** A file of the bundle as a real Turtle parser (Debian's sordi) reads it. */
+    std::vector<Triple> parseTurtle (const juce::String& fileName)
+    {
+        const auto file = bundle().getChildFile (fileName);
+        const auto output = runAndRead ({ "sordi", file.getFullPathName(), "file://" + file.getFullPathName() });
+
+        juce::StringArray lines;
+        lines.addLines (output);
+        std::vector<Triple> triples;
+
+        for (auto line : lines)
+        {
+            if (line.trim().isEmpty())
+                continue;
+
+            Triple t;
+            t.subject = takeTerm (line);
+            t.predicate = takeTerm (line);
+            t.object = takeTerm (line);
+            triples.push_back (t);
+        }
+
+        return triples;
+    }
+
+    std::vector<juce::String> objectsOf (const std::vector<Triple>& triples, const juce::String& subject,
+                                         const juce::String& predicate)
+    {
+        std::vector<juce::String> result;
+
+        for (const auto& t : triples)
+            if (t.subject == subject && t.predicate == predicate)
+                result.push_back (t.object);
+
+        return result;
+    }
+
     TEST (Lv2Bundle, LilvFindsThePluginByItsUriWithStereoAudioPorts)
     {
         const auto info = lv2info();
 
-        EXPECT_TRUE (info.startsWith ("urn:zantori-audio:orvant")) << info;
+        EXPECT_TRUE (info.startsWith (pluginUri)) << info;
         EXPECT_TRUE (info.contains ("Name:              ORVANT")) << info;
         EXPECT_TRUE (info.contains ("Author:            ZANTORI AUDIO")) << info;
 
@@ -43,5 +133,101 @@ namespace
 
         EXPECT_EQ (audioIn, 2);
         EXPECT_EQ (audioOut, 2);
+    }
+
+    TEST (Lv2Bundle, AudioPortsAreNotOptional)
+    {
+        // A host may leave optional ports unconnected; the plug-in's audio ports must always be wired.
+        const auto triples = parseTurtle ("dsp.ttl");
+        std::set<juce::String> audioPorts, optionalPorts;
+
+        for (const auto& t : triples)
+        {
+            if (t.object == "<http://lv2plug.in/ns/lv2core#AudioPort>")
+                audioPorts.insert (t.subject);
+            if (t.object == "<http://lv2plug.in/ns/lv2core#connectionOptional>")
+                optionalPorts.insert (t.subject);
+        }
+
+        EXPECT_EQ (audioPorts.size(), 4u);
+        for (const auto& port : audioPorts)
+            EXPECT_EQ (optionalPorts.count (port), 0u) << port;
+    }
+
+    // Every discrete parameter's scale points carry the plain values a host sends back, labelled
+    // with the parameter's own text for that value; continuous parameters carry none.
+    TEST (Lv2Bundle, ScalePointsCarryEachChoicesPlainValueAndText)
+    {
+        const auto triples = parseTurtle ("dsp.ttl");
+        ASSERT_FALSE (triples.empty()) << "sordi could not read dsp.ttl";
+
+        ORVANTAudioProcessor processor;
+        int discreteParameters = 0;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+
+            const auto subject = "<" + pluginUri + ":" + ranged->getParameterID() + ">";
+            const auto minimum = lexical (objectsOf (triples, subject, lv2Minimum).at (0)).getFloatValue();
+            const auto maximum = lexical (objectsOf (triples, subject, lv2Maximum).at (0)).getFloatValue();
+            EXPECT_EQ (minimum, ranged->getNormalisableRange().start);
+            EXPECT_EQ (maximum, ranged->getNormalisableRange().end);
+
+            std::map<float, juce::String> written;
+            for (const auto& point : objectsOf (triples, subject, scalePoint))
+                written[lexical (objectsOf (triples, point, rdfValue).at (0)).getFloatValue()]
+                    = lexical (objectsOf (triples, point, rdfsLabel).at (0));
+
+            std::map<float, juce::String> expected;
+            if (parameter->isDiscrete())
+            {
+                ++discreteParameters;
+                const int steps = parameter->getNumSteps();
+
+                for (int i = 0; i < steps; ++i)
+                {
+                    const float normalised = static_cast<float> (i) / static_cast<float> (steps - 1);
+                    expected[ranged->convertFrom0to1 (normalised)] = parameter->getText (normalised, 1024);
+                }
+            }
+
+            EXPECT_EQ (written, expected) << ranged->getParameterID();
+        }
+
+        EXPECT_EQ (discreteParameters, 1) << "the style is the one choice parameter today";
+    }
+
+    TEST (Lv2Bundle, NamesTheMakersPageAndNoWrongMailbox)
+    {
+        const auto triples = parseTurtle ("dsp.ttl");
+        std::vector<juce::String> homepages;
+
+        for (const auto& t : triples)
+        {
+            EXPECT_NE (t.predicate, "<http://xmlns.com/foaf/0.1/mbox>") << t.object;
+
+            if (t.predicate == "<http://xmlns.com/foaf/0.1/homepage>")
+                homepages.push_back (t.object);
+        }
+
+        ASSERT_EQ (homepages.size(), 1u);
+        EXPECT_EQ (homepages[0], "<" JucePlugin_ManufacturerWebsite ">");
+        EXPECT_TRUE (homepages[0].startsWith ("<https://"));
+    }
+
+    TEST (Lv2Bundle, ThePresetCarriesTheProgramsName)
+    {
+        const auto triples = parseTurtle ("manifest.ttl");
+        std::vector<juce::String> labels;
+
+        for (const auto& t : triples)
+            if (t.object == "<http://lv2plug.in/ns/ext/presets#Preset>")
+                for (const auto& label : objectsOf (triples, t.subject, rdfsLabel))
+                    labels.push_back (lexical (label));
+
+        ASSERT_EQ (labels.size(), 1u);
+        EXPECT_EQ (labels[0], ORVANTAudioProcessor::programName);
     }
 }
