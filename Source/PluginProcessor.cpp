@@ -85,7 +85,10 @@ namespace
 
 //==============================================================================
 ORVANTAudioProcessor::ORVANTAudioProcessor()
-    : apvts (*this, nullptr, "Parameters", createParameterLayout())
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Parameters", createParameterLayout())
 {
     styleValue = apvts.getRawParameterValue (ParamIDs::STYLE);
     depthValue = apvts.getRawParameterValue (ParamIDs::DEPTH);
@@ -178,6 +181,21 @@ void ORVANTAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         applyEngineSettings (currentStyle, 0.0f);
 
     pristine.store (false);
+    reportValuesToLv2Host();
+}
+
+void ORVANTAudioProcessor::reportValuesToLv2Host()
+{
+    // JUCE 7's LV2 client tells the host a value only when it changes and never answers a
+    // host that asks, so an LV2 host shows wrong values after loading or restoring until the
+    // user moves each control. A change message with the unchanged value makes the client
+    // send every value with its next block. Other formats read the values themselves, and a
+    // change message there would reach the host as an edit.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void ORVANTAudioProcessor::releaseResources()
@@ -422,6 +440,7 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
     pristine.store (false);
+    reportValuesToLv2Host();
 }
 
 juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)

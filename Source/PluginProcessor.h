@@ -40,7 +40,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int index) override { return index == 0 ? programName : ""; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -63,6 +63,10 @@ public:
         float presetDepth, presetHue, presetExpanse;
     };
 
+    /** The single program's name. VST3 hosts and validators require programs to be named, and
+        an LV2 host lists the program as a preset under this name. */
+    static constexpr const char* programName = "Default";
+
     static constexpr int numStyles = 3;
     static constexpr int infernoStyle = 2;
     static constexpr int cathedralStyle = 1;
@@ -83,6 +87,7 @@ private:
     void writePresetParameters (int style);
     void handleStyleChange (int style);
     void handOnSettings (int style, float expanse);
+    void reportValuesToLv2Host();
     void runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples);
     void blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples);
     void publishActivity (const juce::AudioBuffer<float>& buffer, int numSamples);
