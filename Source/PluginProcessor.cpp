@@ -162,6 +162,7 @@ void ORVANTAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     dryBuffer.setSize (2, samplesPerBlock);
     shimmerBuffer.setSize (2, samplesPerBlock);
+    monoBuffer.setSize (2, samplesPerBlock);
     preparedBlockSize = samplesPerBlock;
 
     mixSmoother.reset (sampleRate, smoothingSeconds);
@@ -261,13 +262,51 @@ void ORVANTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int ch = juce::jmax (2, numIn); ch < juce::jmin (numOut, buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (buffer.getNumChannels() < 2)
-        return;
-
     if (styleValue == nullptr || depthValue == nullptr || hueValue == nullptr
         || expanseValue == nullptr || mixValue == nullptr)
         return;
 
+    if (buffer.getNumChannels() < 2)
+        processMono (buffer, numSamples);
+    else
+        processStereo (buffer, numSamples);
+
+    // A mono output carries the mid of the stereo result rather than its left side alone.
+    if (numOut == 1 && buffer.getNumChannels() >= 2)
+        foldToMid (buffer, buffer, numSamples);
+
+    publishActivity (buffer, numSamples);
+}
+
+void ORVANTAudioProcessor::processMono (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The chain is stereo throughout: a mono signal feeds both sides of a scratch pair and
+    // comes back as the mid of the result, so a mono track gets the same reverb as a stereo one.
+    if (monoBuffer.getNumSamples() < numSamples)
+        monoBuffer.setSize (2, numSamples, false, false, true);
+
+    juce::AudioBuffer<float> pair (monoBuffer.getArrayOfWritePointers(), 2, numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        pair.copyFrom (ch, 0, buffer, 0, 0, numSamples);
+
+    processStereo (pair, numSamples);
+    foldToMid (pair, buffer, numSamples);
+}
+
+void ORVANTAudioProcessor::foldToMid (const juce::AudioBuffer<float>& stereo, juce::AudioBuffer<float>& mono,
+                                      int numSamples)
+{
+    const auto* left = stereo.getReadPointer (0);
+    const auto* right = stereo.getReadPointer (1);
+    auto* out = mono.getWritePointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = (left[i] + right[i]) * 0.5f;
+}
+
+void ORVANTAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer, int numSamples)
+{
     const int style = styleIndexFromRaw (styleValue->load());
     const float depth = depthValue->load();
     const float expanse = expanseValue->load();
@@ -305,7 +344,6 @@ void ORVANTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     buffer.applyGain (styleSettings[static_cast<size_t> (style)].outputGain);
 
     blendDryAndWet (buffer, numSamples);
-    publishActivity (buffer, numSamples);
 }
 
 void ORVANTAudioProcessor::handleStyleChange (int style)

@@ -87,6 +87,9 @@ private:
     void writePresetParameters (int style);
     void handleStyleChange (int style);
     void handOnSettings (int style, float expanse);
+    void processStereo (juce::AudioBuffer<float>& buffer, int numSamples);
+    void processMono (juce::AudioBuffer<float>& buffer, int numSamples);
+    static void foldToMid (const juce::AudioBuffer<float>& stereo, juce::AudioBuffer<float>& mono, int numSamples);
     void reportValuesToLv2Host();
     void runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples);
     void blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples);
@@ -112,6 +115,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> shimmerBuffer;
+    juce::AudioBuffer<float> monoBuffer;   // the stereo pair a mono layout is processed in
 
     int currentStyle = 1;
     float lastDecayTime = -1.0f;

@@ -66,14 +66,53 @@ namespace
         }
     }
 
-    TEST (ChannelHandling, MonoOnlyLayoutPassesThroughUnprocessed)
+    struct MonoOutputCase
     {
-        PreparedProcessor chain (1, 1, 1.0f);
-        auto output = TestSignals::noise (1, 2048);
-        const auto input = output;
-        chain.process (output);
-        EXPECT_EQ (TestSignals::maxAbsDifference (output, input, 0), 0.0f);
+        const char* name;
+        int inputs;
+        int style;
+    };
+
+    void PrintTo (const MonoOutputCase& c, std::ostream* os) { *os << c.name; }
+
+    class MonoOutput : public ::testing::TestWithParam<MonoOutputCase> {};
+
+    // A mono output carries the mid of what a stereo layout would give for the same input
+    // (a mono input feeds both sides), so a mono track gets the same reverb, never its dry input.
+    TEST_P (MonoOutput, CarriesTheMidOfTheStereoResult)
+    {
+        const auto& c = GetParam();
+        PreparedProcessor mono (c.inputs, 1, 1.0f, c.style);
+        PreparedProcessor stereo (2, 2, 1.0f, c.style);
+
+        auto input = TestSignals::noise (2, 6000);
+        if (c.inputs == 1)
+            input.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+
+        auto stereoOutput = input;
+        stereo.process (stereoOutput);
+
+        juce::AudioBuffer<float> monoOutput (c.inputs, input.getNumSamples());
+        for (int ch = 0; ch < c.inputs; ++ch)
+            monoOutput.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
+        mono.process (monoOutput);
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const float mid = (stereoOutput.getSample (0, i) + stereoOutput.getSample (1, i)) * 0.5f;
+            ASSERT_EQ (monoOutput.getSample (0, i), mid) << "sample " << i;
+        }
+
+        EXPECT_GT (TestSignals::maxAbsDifference (monoOutput, input, 0), 0.1f) << "the reverb must be heard";
+        EXPECT_TRUE (mono.processor.audioActive.load());
     }
+
+    INSTANTIATE_TEST_SUITE_P (Layouts, MonoOutput, ::testing::Values (
+        MonoOutputCase { "monoInCanyon", 1, 0 },
+        MonoOutputCase { "monoInCathedral", 1, 1 },
+        MonoOutputCase { "monoInInferno", 1, 2 },
+        MonoOutputCase { "stereoInCathedral", 2, 1 }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     TEST (ChannelHandling, OutputsWithoutAnInputAreCleared)
     {
