@@ -14,6 +14,15 @@ namespace
     constexpr float allpassQ = 0.7f;
     constexpr double diffusionMaximumSeconds = 0.025;
 
+    // Below 24 kHz the input cut would lie above the Nyquist frequency, where the bilinear
+    // low-pass is unstable and the layer turns to NaN; there it sits just below Nyquist instead.
+    constexpr double highestCutoffPerSampleRate = 0.45;
+
+    float cutoffBelowNyquist (float hz, double sampleRate)
+    {
+        return static_cast<float> (juce::jmin (static_cast<double> (hz), highestCutoffPerSampleRate * sampleRate));
+    }
+
     // Voices start two grains behind the write point; the right-hand ones a little further on.
     constexpr float voiceStartGrains = 2.0f, voice1RightOffset = 0.4f, voice2RightOffset = 0.35f;
 
@@ -38,7 +47,7 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
 
     share ({ &inputHighPass[0], &inputHighPass[1] }, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
-    share ({ &inputLowPass[0], &inputLowPass[1] }, Coefficients::makeLowPass (sampleRate, inputLowPassHz), spec);
+    share ({ &inputLowPass[0], &inputLowPass[1] }, Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)), spec);
     share ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, Coefficients::makeHighPass (sampleRate, octaveBandLowHz), spec);
     share ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, Coefficients::makeLowPass (sampleRate, octaveBandHighHz), spec);
     share ({ &octaveSmoothing[0], &octaveSmoothing[1], &octaveSmoothing[2], &octaveSmoothing[3] },

@@ -133,4 +133,20 @@ namespace
         EXPECT_GT (difference, 1.0e-3f);
         EXPECT_TRUE (TestSignals::allFinite (audio));
     }
+
+    // The 12 kHz input cut lies above Nyquist below 24 kHz; the layer must still be a signal there.
+    TEST (Shimmer, StaysFiniteAndAudibleAtLowSampleRates)
+    {
+        for (const double rate : { 16000.0, 22050.0, 32000.0 })
+        {
+            ShimmerProcessor stage;
+            stage.prepare ({ rate, 512, 2 });
+            auto audio = TestSignals::noise (2, static_cast<int> (rate));
+            TestSignals::processInBlocks (audio, 512, [&] (auto& block) { stage.process (block, 1.0f); });
+
+            EXPECT_TRUE (TestSignals::allFinite (audio)) << rate;
+            EXPECT_GT (SignalAnalysis::rms (audio), 1.0e-3f) << rate;
+            EXPECT_LT (SignalAnalysis::peak (audio), 4.0f) << rate;
+        }
+    }
 }
