@@ -24,6 +24,15 @@ namespace
     // covers twice the decay time.
     constexpr double tailPerDecaySecond = 2.0;
 
+    /** The stages treat NaN and infinity from upstream as silence; the dry path must as well,
+        or a broken plug-in before this one would reach the speakers through the blend. */
+    void silenceNonFinite (float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
     juce::String immerseText (float value, int)
     {
         if (value < 0.25f) return "Here";
@@ -322,7 +331,10 @@ void ORVANTAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer, int 
         dryBuffer.setSize (2, numSamples, false, false, true);
 
     for (int ch = 0; ch < 2; ++ch)
+    {
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+        silenceNonFinite (dryBuffer.getWritePointer (ch), numSamples);
+    }
 
     if (style == infernoStyle)
     {
