@@ -35,6 +35,8 @@ namespace
     constexpr float walkStep = 0.003f;
     constexpr float walkExcursionSeconds = 0.0014f;
 
+    constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
+
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
     /** Gives two filters one shared coefficient set, then clears their state. */
@@ -204,6 +206,19 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
         for (size_t j = 0; j < numLines; ++j)
             lengths[j] = scaleDelayTime (diffusionDelayTimes[i][j]);
 
+        if (i == feedbackSharedStep)
+        {
+            // Step 0 serves the input pass and the feedback pass. Sharing sixteen lines between
+            // them (two writes a sample) crossed the streams wherever a delay came out odd, as
+            // at 44.1 kHz, feeding the input straight into the loop. Each pass gets its own
+            // lines of half the delay (odd delays rounded up): where every delay is even this
+            // is exactly the shared form, sample for sample.
+            for (auto& length : lengths)
+                length = (length + 1) / 2;
+
+            feedbackDiffusionStep.prepare (spec, lengths);
+        }
+
         diffusionSteps[i].prepare (spec, lengths);
     }
 
@@ -264,6 +279,8 @@ void FDNReverb::reset()
 
     for (auto& step : diffusionSteps)
         step.reset();
+
+    feedbackDiffusionStep.reset();
 
     for (auto& line : delayLines)
         line.reset();
@@ -417,8 +434,8 @@ void FDNReverb::processSample (float& left, float& right, float width)
         v[k] = (s + inputScale * d[k]) * fdnPolarities[k];
     }
 
-    // Step 0 runs a second time in the same sample, now on the feedback vector.
-    diffusionSteps[0].process (v);
+    // Step 0's second pass, on the feedback vector, through its own lines.
+    feedbackDiffusionStep.process (v);
 
     for (size_t l = 0; l < numLines; ++l)
         delayLines[l].delay.pushSample (0, finiteOrZero (v[l]));

@@ -121,6 +121,7 @@ private:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preDelaySamples { 0.0f };
     std::array<DiffusionStep, numDiffusionSteps> diffusionSteps;
+    DiffusionStep feedbackDiffusionStep;   // step 0's second pass, on the feedback vector
     std::array<FDNDelayLine, numLines> delayLines;
     std::array<Vector, numLines> feedbackMatrix {};
     Vector feedbackGains {};
