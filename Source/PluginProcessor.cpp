@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -60,6 +61,24 @@ namespace
 
     using TextFunction = std::function<juce::String (float, int)>;
 
+    /** True when the only processing instruction ("<?") in the text is a declaration at its
+        start. JUCE 7's XML parser never returns from element content that holds a processing
+        instruction followed by text; the plug-in's own states hold only the declaration. */
+    bool hasOnlyALeadingDeclaration (const char* xml, int numBytes)
+    {
+        const std::string_view text (xml, static_cast<size_t> (numBytes));
+        const auto first = text.find ("<?");
+
+        if (first == std::string_view::npos)
+            return true;
+
+        if (text.find_first_not_of (" \t\r\n") != first)
+            return false;
+
+        const auto declarationEnd = text.find ("?>", first + 2);
+        return declarationEnd != std::string_view::npos && text.find ("<?", declarationEnd) == std::string_view::npos;
+    }
+
     /** The framework's wrapper checks ("VC2!", a length, then XML), plus valid UTF-8: JUCE's XML
         parser reads past the end of a buffer whose last characters are broken UTF-8 sequences. */
     bool isReadableStateBlob (const void* data, int sizeInBytes)
@@ -79,7 +98,8 @@ namespace
         const auto available = static_cast<juce::uint32> (sizeInBytes - headerSize);
         const auto xmlBytes = static_cast<int> (juce::jmin (announced, available));
 
-        return xmlBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes + headerSize, xmlBytes);
+        return xmlBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes + headerSize, xmlBytes)
+               && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
     }
 
     TextFunction textFunctionFor (const juce::String& id)

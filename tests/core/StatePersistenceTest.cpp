@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace
@@ -127,6 +128,18 @@ namespace
         return block;
     }
 
+    /** A state blob around XML text exactly as given, without parsing it first. */
+    juce::MemoryBlock rawState (const char* xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (std::strlen (xmlText)));
+        out.write (xmlText, std::strlen (xmlText));
+        out.writeByte (0);
+        return block;
+    }
+
     juce::MemoryBlock withWrongMagic()
     {
         auto block = stateFromXml (R"(<Parameters><PARAM id="hue" value="0.1"/></Parameters>)");
@@ -141,7 +154,10 @@ namespace
         RejectedCase { "wrongMagic", withWrongMagic() },
         RejectedCase { "otherRootTag", stateFromXml (R"(<OtherPlugin><PARAM id="hue" value="0.1"/></OtherPlugin>)") },
         RejectedCase { "notXml", bytes ({ 'V', 'C', '2', '!', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o' }) },
-        RejectedCase { "brokenUtf8AtTheEnd", bytes ({ 'V', 'C', '2', '!', 12, 0, 0, 0, '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0xf0 }) }),
+        RejectedCase { "brokenUtf8AtTheEnd", bytes ({ 'V', 'C', '2', '!', 12, 0, 0, 0, '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0xf0 }) },
+        // JUCE 7's XML parser never returns from this one (found by the state fuzzer).
+        RejectedCase { "processingInstructionInTheContent",
+                       rawState (R"(<?xml version="1.0"?> <Parameters><?xml version="1.0"?> id="hue"/><PARAM id="hue" value="0.1"/></Parameters>)") }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     TEST (RestoredState, NonFiniteValuesKeepTheCurrentValue)
