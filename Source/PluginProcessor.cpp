@@ -79,6 +79,21 @@ namespace
         return declarationEnd != std::string_view::npos && text.find ("<?", declarationEnd) == std::string_view::npos;
     }
 
+    /** True for number text whose exponent has more significant digits than a double's
+        exponent can use; JUCE 7 accumulates those digits in an int, which overflows. */
+    bool hasOverlongExponent (const juce::String& text)
+    {
+        constexpr int longestUsableExponentDigits = 4;
+        const auto exponentStart = text.indexOfAnyOf ("eE");
+
+        if (exponentStart < 0)
+            return false;
+
+        auto digits = text.substring (exponentStart + 1).trimCharactersAtStart ("+-").trimCharactersAtStart ("0");
+        digits = digits.initialSectionContainingOnly ("0123456789");
+        return digits.length() > longestUsableExponentDigits;
+    }
+
     /** The framework's wrapper checks ("VC2!", a length, then XML), plus valid UTF-8: JUCE's XML
         parser reads past the end of a buffer whose last characters are broken UTF-8 sequences. */
     bool isReadableStateBlob (const void* data, int sizeInBytes)
@@ -518,15 +533,16 @@ juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)
     static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
     // A saved value that reads as NaN or infinity would slip past the parameter's range
-    // clamp; such a value keeps the parameter's current one instead.
+    // clamp, and one with an exponent longer than any double's overflows JUCE's number
+    // parser; such a value keeps the parameter's current one instead.
     for (auto child : state)
     {
         if (! child.hasProperty (valueProperty))
             continue;
 
-        const auto value = static_cast<double> (child.getProperty (valueProperty));
+        const auto& property = child.getProperty (valueProperty);
 
-        if (std::isfinite (value))
+        if (! hasOverlongExponent (property.toString()) && std::isfinite (static_cast<double> (property)))
             continue;
 
         const auto* current = apvts.getRawParameterValue (child.getProperty (idProperty).toString());

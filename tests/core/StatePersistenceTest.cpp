@@ -160,14 +160,17 @@ namespace
                        rawState (R"(<?xml version="1.0"?> <Parameters><?xml version="1.0"?> id="hue"/><PARAM id="hue" value="0.1"/></Parameters>)") }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-    TEST (RestoredState, NonFiniteValuesKeepTheCurrentValue)
+    TEST (RestoredState, NonFiniteAndUnparseableValuesKeepTheCurrentValue)
     {
         ORVANTAudioProcessor processor;
         set (processor, "hue", 0.8f);
 
+        // The over-long exponent overflowed JUCE's parser (found by the state fuzzer); a long
+        // run of leading zeros in an exponent is still an ordinary number.
         const auto block = stateFromXml (R"(<Parameters>
             <PARAM id="hue" value="nan"/><PARAM id="mix" value="inf"/>
-            <PARAM id="expanse" value="1e999"/><PARAM id="depth" value="0.3"/></Parameters>)");
+            <PARAM id="expanse" value="1e999"/><PARAM id="depth" value="0.3"/>
+            <PARAM id="infernoDrive" value="01e-45999761581421"/><PARAM id="style" value="2e+00000000000"/></Parameters>)");
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
         const auto values = rawValues (processor);
@@ -175,6 +178,8 @@ namespace
         EXPECT_FLOAT_EQ (values.at ("mix"), 1.0f);
         EXPECT_FLOAT_EQ (values.at ("expanse"), 0.24f);
         EXPECT_FLOAT_EQ (values.at ("depth"), 0.3f);
+        EXPECT_FLOAT_EQ (values.at ("infernoDrive"), 7.2f);
+        EXPECT_FLOAT_EQ (values.at ("style"), 2.0f);
     }
 
     TEST (RestoredState, OutOfRangeValuesAreClampedIntoRange)
