@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Command two: sets the machine up, builds everything and runs every test.
+# Command two: sets the machine up, builds everything and runs every test: the suites, the
+# validators on the built plug-ins, the sanitizer pass with a short fuzzing run, and the
+# thread-safety test under ThreadSanitizer.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,13 +12,42 @@ bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=ON -DORVANT_BUIL
 
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
-# The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer. The suites
-# that run the built bundles and tools from outside need the full build above, not this one.
+bash "$root/scripts/validate.sh" "$build_dir"
+
+configure() # DIR [CMake arguments...]
+{
+    local dir="$1"
+    shift
+    mkdir -p "$dir"
+    cmake -S "$root" -B "$dir" -G Ninja -DORVANT_BUILD_BENCHMARKS=OFF "$@" > "$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log"; exit 1; }
+}
+
+# The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
+# clang so the saved-state fuzzer (libFuzzer) shares the build. The suites that drive the built
+# bundles and tools from outside, and the long decay measurements, run in the first pass only.
 sanitizer_dir="$root/build-sanitizers"
-mkdir -p "$sanitizer_dir"
-cmake -S "$root" -B "$sanitizer_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVANT_SANITIZERS=ON -DORVANT_BUILD_BENCHMARKS=OFF > "$sanitizer_dir/configure.log" 2>&1 \
-    || { cat "$sanitizer_dir/configure.log"; exit 1; }
-cmake --build "$sanitizer_dir" --target orvant_tests --parallel "$(nproc)"
+configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
+cmake --build "$sanitizer_dir" --target orvant_tests orvant_state_fuzzer --parallel "$(nproc)"
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -E 'RenderTool|Lv2Bundle|ArtworkGenerator')
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
+        -E 'RenderTool|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')
+
+# A short, fixed fuzzing run from the checked-in real states (new findings go to a scratch corpus).
+fuzz_corpus="$(mktemp -d)"
+trap 'rm -rf "$fuzz_corpus"' EXIT
+fuzz_log="$sanitizer_dir/state-fuzzer.log"
+if ! "$sanitizer_dir/tests/orvant_state_fuzzer" -seed=1 -runs=30000 -max_len=4096 -timeout=10 \
+        -dict="$root/tests/fuzz/state.dict" "$fuzz_corpus" "$root/tests/fuzz/corpus" > "$fuzz_log" 2>&1; then
+    tail -n 60 "$fuzz_log"
+    echo "state fuzzer: FAILED (log: $fuzz_log)"
+    exit 1
+fi
+echo "state fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_log"), no crash, hang or bad value"
+
+# The thread-safety test alone under ThreadSanitizer.
+tsan_dir="$root/build-tsan"
+configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANT_TSAN=ON
+cmake --build "$tsan_dir" --target orvant_thread_tests --parallel "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"

@@ -3,9 +3,16 @@
 #include <cstddef>
 
 // Sanitizers replace malloc themselves; counting is off in those builds.
-#if defined(__SANITIZE_ADDRESS__)
+// GCC names them with macros, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define ORVANT_ALLOCATION_COUNTING_DISABLED 1
-#else
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define ORVANT_ALLOCATION_COUNTING_DISABLED 1
+ #endif
+#endif
+
+#ifndef ORVANT_ALLOCATION_COUNTING_DISABLED
  #define ORVANT_ALLOCATION_COUNTING_DISABLED 0
 #endif
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-// The LV2 headers' iteration macros trip -Wparentheses.
+// The LV2 headers are C: their macros and casts trip our C++ warnings.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
+#pragma GCC diagnostic ignored "-Wcast-align"
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
