@@ -11,6 +11,14 @@ namespace
 
     enum class Input { noise = 0, lateSilence = 1 };
 
+    /** Loud noise (peaks near 0.9) or silence. */
+    void fillBlock (juce::AudioBuffer<float>& block, bool noise, juce::Random& random)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, noise ? 1.8f * (random.nextFloat() - 0.5f) : 0.0f);
+    }
+
     void renderBlocks (ORVANTAudioProcessor& processor, double seconds, bool noise, juce::Random& random)
     {
         juce::AudioBuffer<float> block (2, blockSize);
@@ -19,10 +27,7 @@ namespace
 
         for (int b = 0; b < blocks; ++b)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (ch, i, noise ? 1.8f * (random.nextFloat() - 0.5f) : 0.0f);
-
+            fillBlock (block, noise, random);
             processor.processBlock (block, midi);
         }
     }
@@ -59,9 +64,7 @@ namespace
         for (auto _ : state)
         {
             state.PauseTiming();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (ch, i, input == Input::noise ? 1.8f * (random.nextFloat() - 0.5f) : 0.0f);
+            fillBlock (block, input == Input::noise, random);
             state.ResumeTiming();
 
             processor.processBlock (block, midi);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Command two: sets the machine up, builds everything and runs every test: the suites, the
-# validators on the built plug-ins, the sanitizer pass with a short fuzzing run, and the
-# thread-safety test under ThreadSanitizer.
+# validators on the built plug-ins, the thread-safety test under ThreadSanitizer, and the
+# sanitizer pass with a short fuzzing run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,6 +23,12 @@ configure() # DIR [CMake arguments...]
         || { cat "$dir/configure.log"; exit 1; }
 }
 
+# The thread-safety test alone under ThreadSanitizer.
+tsan_dir="$root/build-tsan"
+configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANT_TSAN=ON
+cmake --build "$tsan_dir" --target orvant_thread_tests --parallel "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"
+
 # The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
 # clang so the saved-state fuzzer (libFuzzer) shares the build. The suites that drive the built
 # bundles and tools from outside, and the long decay measurements, run in the first pass only.
@@ -30,9 +36,6 @@ sanitizer_dir="$root/build-sanitizers"
 configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
 cmake --build "$sanitizer_dir" --target orvant_tests orvant_state_fuzzer --parallel "$(nproc)"
-(cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-        -E 'RenderTool|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')
 
 # A short, fixed fuzzing run from the checked-in real states (new findings go to a scratch corpus).
 fuzz_corpus="$(mktemp -d)"
@@ -46,8 +49,7 @@ if ! "$sanitizer_dir/tests/orvant_state_fuzzer" -seed=1 -runs=30000 -max_len=409
 fi
 echo "state fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_log"), no crash, hang or bad value"
 
-# The thread-safety test alone under ThreadSanitizer.
-tsan_dir="$root/build-tsan"
-configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANT_TSAN=ON
-cmake --build "$tsan_dir" --target orvant_thread_tests --parallel "$(nproc)"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"
+# Last, so the run closes on the test runner's summary.
+(cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
+        -E 'RenderTool|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')
