@@ -1,0 +1,67 @@
+#include "ui/EditorArtwork.h"
+#include "ui/GlowOverlay.h"
+
+#include <BinaryData.h>
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr int windowWidth = 413, windowHeight = 434;
+
+    /** The overlay as the editor sets it up, over the whole window, both glows lit. */
+    std::unique_ptr<GlowOverlay> litOverlay()
+    {
+        GlowOverlay::Config config;
+        config.maskOffsetX = 31.5f;
+        config.maskOffsetY = 35.0f;
+        config.breathingSpeed = 0.14f;
+        config.hoverLevel = 0.35f;
+        config.maxIntensity = 0.9f;
+        config.minIntensity = 0.0f;
+
+        auto overlay = std::make_unique<GlowOverlay> (config);
+        overlay->setSize (windowWidth, windowHeight);
+        overlay->setMaskImage (loadImage ("glow_mask.png", BinaryData::glow_mask_png, BinaryData::glow_mask_pngSize));
+        overlay->setAudioPlaying (true);
+        overlay->updateMousePosition (0.3f, 0.2f);
+
+        for (int i = 0; i < 12; ++i)
+            overlay->timerCallback();
+
+        return overlay;
+    }
+
+    /** One paint as the 30 Hz timer asks for it: both gradients and the mask pass. */
+    void glowPaint (benchmark::State& state)
+    {
+        auto overlay = litOverlay();
+        juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
+        juce::Graphics g (window);
+        overlay->paint (g);   // the first paint computes the feathered mask
+
+        for (auto _ : state)
+        {
+            overlay->paint (g);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    /** The one-off feathered-mask computation, in the first paint after the mask or size is set. */
+    void glowFirstPaint (benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto overlay = litOverlay();
+            juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
+            juce::Graphics g (window);
+            state.ResumeTiming();
+
+            overlay->paint (g);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+BENCHMARK (glowPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowFirstPaint)->Unit (benchmark::kMillisecond);
