@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** The editor's vertical slider: a ball image travelling along a slot painted in the background.
+    The ball is grabbed and moved pixel for pixel; a press away from it makes the value jump there.
+    While dragged it asks the window (a SliderTooltipHost ancestor) to show a value bubble. */
+class ImageSlider : public juce::Slider
+{
+public:
+    enum TooltipMode { Immerse = 0, Hue = 1, Expanse = 2 };
+
+    ImageSlider();
+    ~ImageSlider() override;
+
+    void setTooltipMode (TooltipMode mode);
+    void updateTooltipText();
+    /** The ball's travel in the editor's coordinates, low to high. */
+    std::pair<float, float> getTooltipYLimits() const;
+
+    /** The ball's path in local coordinates: top at the maximum, bottom at the minimum. */
+    void setTrack (float x, float top, float bottom);
+
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics& g) override;
+    void valueChanged() override;
+
+    // Inspection, for tests and diagnostics.
+    const juce::String& getTooltipText() const noexcept { return tooltipText; }
+    bool isBeingDragged() const noexcept { return isDragging; }
+    float ballY() const;
+    /** Where paint draws the ball, in local coordinates. */
+    juce::Rectangle<int> getBallBounds() const;
+
+    /** The bubble text for a value in a mode. */
+    static juce::String tooltipTextFor (int mode, float value);
+
+private:
+    class SliderTooltipHost* findHost() const;
+    double valueForBallY (float y) const;
+    void endDrag();
+
+    float trackX = 0.0f;
+    float trackTop = 0.0f;
+    float trackBottom = 0.0f;
+    juce::Image ballImage;
+    juce::Image tooltipImage;
+    juce::Point<float> tooltipAnchor;
+    std::optional<juce::Point<float>> dragStartAnchor;
+    float dragStartMouseY = 0.0f;
+    float dragStartBallY = 0.0f;
+    bool isDragging = false;
+    int tooltipMode = Immerse;
+    juce::Font tooltipFont;
+    juce::String tooltipText;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSlider)
+};
