@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+/** The style selector: a pill showing the selected style and, when pressed, an image list of the
+    two other styles below it. Holds only a selected index and reports the user's choice. */
+class ImageDropdown : public juce::Component
+{
+public:
+    ImageDropdown();
+    ~ImageDropdown() override;
+
+    /** Called with a style index when the user picks one (also when re-picking the selected one). */
+    std::function<void (int)> onSelectionChanged;
+
+    /** Selects without calling onSelectionChanged, and closes the list. */
+    void setSelectedIndex (int index);
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    void setOpen (bool shouldBeOpen);
+    bool isOpen() const noexcept { return listOpen; }
+    /** Where the component's top edge sits in its parent while closed. */
+    void setClosedY (float y);
+    /** The image that stands for the current state. */
+    juce::Image getCurrentImage() const;
+    /** The two styles other than the selected one, in ascending order: the list's rows. */
+    std::pair<int, int> getVisibleOptions() const;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics& g) override;
+
+    // Inspection, for tests and diagnostics.
+    bool isHeaderHovered() const noexcept { return headerHovered; }
+    int getHoveredOption() const noexcept { return hoveredOption; }
+
+private:
+    struct StyleImages
+    {
+        juce::Image pill, pillHovered, listFirstLit, listSecondLit;
+    };
+
+    const StyleImages& selected() const { return images[static_cast<size_t> (selectedIndex)]; }
+    bool canMeasure() const;
+    float headerHeight() const;
+    float listTop() const;
+    float listHeight() const;
+    bool inListBand (float y) const;
+    int rowAt (float y) const;
+    static bool inPillHoverBand (float y);
+
+    int selectedIndex = 0;
+    bool listOpen = false;
+    bool headerHovered = false;
+    int hoveredOption = -1;
+    float closedY = 170.0f;
+    std::array<StyleImages, 3> images;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageDropdown)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editor's rotary control: the glass sphere is painted in the background; the knob draws
+    only the indicator stroke, turned about its centre over 264 degrees. Mouse handling is the
+    framework slider's own rotary drag. */
+class ImageKnob : public juce::Slider
+{
+public:
+    ImageKnob();
+    ~ImageKnob() override;
+
+    /** The rotation centre, in local coordinates. */
+    void setCentre (float x, float y);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void valueChanged() override;
+
+    /** The stroke's angle in radians for the current value: 0 at the minimum, 264 degrees at the maximum. */
+    float getAngle() const;
+    /** How paint places the stroke image. */
+    juce::AffineTransform getStrokeTransform() const;
+
+private:
+    float centreX = 0.0f;
+    float centreY = 0.0f;
+    juce::Image lineImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)
+};
