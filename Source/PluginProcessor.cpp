@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 
 #include <cmath>
 #include <string_view>
@@ -503,7 +504,7 @@ double ORVANTAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* ORVANTAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ORVANTAudioProcessorEditor (*this);
 }
 
 //==============================================================================

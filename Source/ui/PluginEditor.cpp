@@ -1,0 +1,262 @@
+#include "PluginEditor.h"
+
+#include "ui/EditorArtwork.h"
+#include "ui/LinkOpener.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    const juce::Colour fallbackBackground { 240, 235, 229 };
+
+    constexpr float animationDepth = 0.15f;   // the controls rise from this far below their values
+    constexpr int timerHz = 30;
+    constexpr int bannerHeight = 60, bannerInsetX = 10, bannerInsetY = 5;
+
+    /** Hue and Expanse each style starts from when picked in the window. */
+    struct StyleLook
+    {
+        float hue, expanse;
+    };
+
+    constexpr std::array<StyleLook, 3> styleLooks {{ { 0.5f, 0.24f }, { 0.52f, 0.4f }, { 0.4f, 0.08f } }};
+
+    GlowOverlay::Config glowConfig()
+    {
+        GlowOverlay::Config config;
+        config.maskOffsetX = 31.5f;
+        config.maskOffsetY = 35.0f;
+        config.outerColour = juce::Colours::white;
+        config.midColour = juce::Colour (255, 245, 238);
+        config.breathingSpeed = 0.14f;
+        config.pulseSpeed = 0.12f;
+        config.attack = 0.05f;
+        config.release = 0.25f;
+        config.hoverLevel = 0.35f;
+        config.hoverRadius = 0.25f;
+        config.maxIntensity = 0.9f;
+        config.minIntensity = 0.0f;
+        config.featherRadius = 8;
+        config.frameRate = timerHz;
+        return config;
+    }
+
+    void placeSlider (ImageSlider& slider, juce::Rectangle<int> bounds, float trackX, ImageSlider::TooltipMode mode,
+                      const juce::String& title)
+    {
+        slider.setBounds (bounds);
+        slider.setTrack (trackX, 48.0f, 143.0f);
+        slider.setOpaque (false);
+        slider.setTooltipMode (mode);
+        slider.setTitle (title);
+    }
+}
+
+ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p)
+{
+    auto& tree = processorRef.getAPVTS();
+
+    setSize (windowWidth, windowHeight);
+    setResizable (false, false);
+    setResizeLimits (windowWidth, windowHeight, windowWidth, windowHeight);
+    setOpaque (true);
+    // The host keeps the keyboard: the space bar goes on starting playback.
+    setWantsKeyboardFocus (false);
+    backgroundImage = loadImage ("ORVANT_2_BG_2.png", BinaryData::ORVANT_2_BG_2_png, BinaryData::ORVANT_2_BG_2_pngSize);
+
+    styleDropdown.setBounds (148, 145, 130, 100);
+    styleDropdown.setClosedY (145.0f);
+    styleDropdown.setOpaque (false);
+    styleDropdown.setInterceptsMouseClicks (true, true);
+    styleDropdown.setTitle ("Style");
+    styleDropdown.onSelectionChanged = [this] (int index) { applyStyle (index); };
+
+    styleComboBox.addItemList ({ "Canyon", "Cathedral", "Inferno" }, 1);
+    styleComboBox.setSelectedId (1, juce::dontSendNotification);
+    addChildComponent (styleComboBox);
+    styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ParamIDs::STYLE, styleComboBox);
+    styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1);
+    styleComboBox.onChange = [this] { styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1); };
+
+    placeSlider (hueSlider, { 115, 169, 60, 179 }, 25.5f, ImageSlider::Hue, "Hue");
+    addAndMakeVisible (hueSlider);
+    hueAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::HUE, hueSlider);
+
+    placeSlider (expanseSlider, { 279, 169, 60, 179 }, 26.5f, ImageSlider::Expanse, "Expanse");
+    addAndMakeVisible (expanseSlider);
+    expanseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::EXPANSE, expanseSlider);
+
+    mixKnob.setBounds (165, 208, 100, 100);
+    mixKnob.setCentre (46.0f, 50.0f);
+    mixKnob.setOpaque (false);
+    mixKnob.setTitle ("Mix");
+    addAndMakeVisible (mixKnob);
+    mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::MIX, mixKnob);
+
+    addAndMakeVisible (styleDropdown);
+    tooltipOverlay.setBounds (getLocalBounds());
+    addAndMakeVisible (tooltipOverlay);
+    tooltipOverlay.toFront (false);
+
+    const int style = ORVANTAudioProcessor::styleIndexFromRaw (tree.getRawParameterValue (ParamIDs::STYLE)->load());
+    styleDropdown.setSelectedIndex (style);
+    styleComboBox.setSelectedId (style + 1, juce::dontSendNotification);
+    resized();
+
+    // The announcement check arrives with the announcements themselves.
+
+    glowMaskImage = juce::ImageCache::getFromMemory (BinaryData::glow_mask_png, BinaryData::glow_mask_pngSize);
+    glowOverlay = std::make_unique<GlowOverlay> (glowConfig());
+    glowOverlay->setMaskImage (glowMaskImage);
+    glowOverlay->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*glowOverlay);
+    glowOverlay->setBounds (0, 0, windowWidth, windowHeight);
+    glowOverlay->toFront (false);
+    glowOverlay->triggerOpeningPulse();
+
+    const auto targetOf = [&tree] (const char* id) { return tree.getRawParameterValue (id)->load(); };
+    animatedControls = {{ { &hueSlider, "hue", targetOf ("hue"), true },
+                          { &expanseSlider, "expanse", targetOf ("expanse"), true },
+                          { &mixKnob, "mix", targetOf ("mix"), true } }};
+
+    // Only the display moves: the parameters keep their values throughout.
+    for (auto& animated : animatedControls)
+        animated.control->setValue (animated.target - animationDepth, juce::dontSendNotification);
+
+    for (auto* child : getChildren())
+        child->setWantsKeyboardFocus (false);
+
+    startTimerHz (timerHz);
+}
+
+ORVANTAudioProcessorEditor::~ORVANTAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+void ORVANTAudioProcessorEditor::applyStyle (int index)
+{
+    styleComboBox.setSelectedId (index + 1, juce::sendNotificationSync);
+
+    if (index < 0 || index >= static_cast<int> (styleLooks.size()))
+        return;
+
+    auto& tree = processorRef.getAPVTS();
+    const auto& look = styleLooks[static_cast<size_t> (index)];
+
+    // Hue and Expanse span 0..1 linearly: the normalised value is the value.
+    tree.getParameter (ParamIDs::HUE)->setValueNotifyingHost (look.hue);
+    tree.getParameter (ParamIDs::EXPANSE)->setValueNotifyingHost (look.expanse);
+}
+
+void ORVANTAudioProcessorEditor::stepOpeningAnimation()
+{
+    ++openingAnimationFrame;
+    const float t = static_cast<float> (openingAnimationFrame) / static_cast<float> (openingAnimationTicks);
+    const float eased = 1.0f - (1.0f - t) * (1.0f - t);
+    const bool lastFrame = openingAnimationFrame >= openingAnimationTicks;
+    auto& tree = processorRef.getAPVTS();
+
+    for (auto& animated : animatedControls)
+    {
+        if (! animated.animating)
+            continue;
+
+        const float current = tree.getRawParameterValue (animated.parameterId)->load();
+        const auto* imageSlider = dynamic_cast<const ImageSlider*> (animated.control);
+        const bool held = animated.control->isMouseButtonDown() || (imageSlider != nullptr && imageSlider->isBeingDragged());
+        const bool taken = held || current != animated.target;
+
+        if (taken || lastFrame)
+        {
+            // Stop here, showing what the parameter holds now, whatever moved it.
+            animated.animating = false;
+            animated.control->setValue (current, juce::dontSendNotification);
+            continue;
+        }
+
+        animated.control->setValue (animated.target - animationDepth + animationDepth * eased, juce::dontSendNotification);
+    }
+
+    if (lastFrame)
+        openingAnimationActive = false;
+}
+
+void ORVANTAudioProcessorEditor::timerCallback()
+{
+    if (openingAnimationActive)
+        stepOpeningAnimation();
+
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setAudioPlaying (processorRef.audioActive.load());
+
+        const auto mouse = getMouseXYRelative().toFloat();
+        glowOverlay->updateMousePosition (juce::jlimit (0.0f, 1.0f, mouse.x / static_cast<float> (getWidth())),
+                                          juce::jlimit (0.0f, 1.0f, mouse.y / static_cast<float> (getHeight())));
+    }
+}
+
+void ORVANTAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    if (backgroundImage.isValid())
+        g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight,
+                     0, 0, backgroundImage.getWidth(), backgroundImage.getHeight(), false);
+    else
+        g.fillAll (fallbackBackground);
+}
+
+void ORVANTAudioProcessorEditor::resized()
+{
+    if (getWidth() != windowWidth || getHeight() != windowHeight)
+    {
+        setSize (windowWidth, windowHeight);
+        return;
+    }
+
+    for (auto* child : std::initializer_list<juce::Component*> { &styleDropdown, &hueSlider, &expanseSlider, &mixKnob, &tooltipOverlay })
+        child->setVisible (true);
+
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setBounds (getLocalBounds());
+        glowOverlay->setVisible (true);
+        glowOverlay->toFront (false);
+    }
+
+    if (showingAnnouncement && announcementBanner != nullptr)
+        announcementBanner->setBounds (getLocalBounds().removeFromTop (bannerHeight).reduced (bannerInsetX, bannerInsetY));
+
+    tooltipOverlay.setBounds (getLocalBounds());
+}
+
+void ORVANTAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (getLogoHotSpot().contains (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
+                                                                : juce::MouseCursor::NormalCursor);
+}
+
+void ORVANTAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (styleDropdown.isOpen() && ! styleDropdown.getBounds().contains (e.getPosition()))
+    {
+        styleDropdown.setOpen (false);
+        styleDropdown.repaint();
+        return;
+    }
+
+    if (getLogoHotSpot().contains (e.getPosition()))
+        LinkOpener::open (getWebsite());
+}
+
+void ORVANTAudioProcessorEditor::showSliderTooltip (const juce::Image& bubble, const juce::Font& font, const juce::String& text,
+                                                    juce::Point<float> startAnchor, juce::Point<float> anchor, float minY, float maxY)
+{
+    tooltipOverlay.showTooltip (bubble, font, text, startAnchor, anchor, minY, maxY);
+}
+
+void ORVANTAudioProcessorEditor::updateSliderTooltipPosition (juce::Point<float> anchor) { tooltipOverlay.updatePosition (anchor); }
+void ORVANTAudioProcessorEditor::updateSliderTooltipText (const juce::String& text) { tooltipOverlay.updateText (text); }
+void ORVANTAudioProcessorEditor::hideSliderTooltip() { tooltipOverlay.hideTooltip(); }

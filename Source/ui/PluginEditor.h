@@ -1,0 +1,88 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "ui/GlowOverlay.h"
+#include "ui/ImageDropdown.h"
+#include "ui/ImageKnob.h"
+#include "ui/ImageSlider.h"
+#include "ui/SliderTooltipHost.h"
+#include "ui/SliderTooltipOverlay.h"
+
+#include <array>
+
+/** The plug-in's window: a fixed 413 × 434 faceplate with the style dropdown, the Hue and
+    Expanse sliders, the Mix knob, the value bubble and the glow, wired to the parameters. */
+class ORVANTAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public SliderTooltipHost,
+                                   private juce::Timer
+{
+public:
+    static constexpr int windowWidth = 413, windowHeight = 434;
+    static constexpr int openingAnimationTicks = 15;
+
+    explicit ORVANTAudioProcessorEditor (ORVANTAudioProcessor& processor);
+    ~ORVANTAudioProcessorEditor() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** One tick of the 30 Hz timer: the opening animation and the glow's inputs. */
+    void timerCallback() override;
+
+    void showSliderTooltip (const juce::Image& bubble, const juce::Font& font, const juce::String& text,
+                            juce::Point<float> startAnchor, juce::Point<float> anchor, float minY, float maxY) override;
+    void updateSliderTooltipPosition (juce::Point<float> anchor) override;
+    void updateSliderTooltipText (const juce::String& text) override;
+    void hideSliderTooltip() override;
+
+    /** The maker's page, opened from the logo. */
+    static juce::String getWebsite() { return JucePlugin_ManufacturerWebsite; }
+    static juce::Rectangle<int> getLogoHotSpot() { return { 201, 36, 40, 49 }; }
+
+    // For tests and snapshots.
+    ImageDropdown& getStyleDropdown() noexcept { return styleDropdown; }
+    ImageSlider& getHueSlider() noexcept { return hueSlider; }
+    ImageSlider& getExpanseSlider() noexcept { return expanseSlider; }
+    ImageKnob& getMixKnob() noexcept { return mixKnob; }
+    SliderTooltipOverlay& getTooltipOverlay() noexcept { return tooltipOverlay; }
+    GlowOverlay* getGlowOverlay() noexcept { return glowOverlay.get(); }
+    bool isOpeningAnimationActive() const noexcept { return openingAnimationActive; }
+
+private:
+    void applyStyle (int index);
+    void stepOpeningAnimation();
+
+    /** A control of the opening animation with its parameter; it stops as soon as the user
+        takes the control or the parameter moves, and always ends on the parameter's value. */
+    struct AnimatedControl
+    {
+        juce::Slider* control;
+        const char* parameterId;
+        float target;
+        bool animating;
+    };
+
+    ORVANTAudioProcessor& processorRef;
+    juce::Image backgroundImage;
+    ImageDropdown styleDropdown;
+    ImageSlider hueSlider;
+    ImageSlider expanseSlider;
+    ImageKnob mixKnob;
+    juce::ComboBox styleComboBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> styleAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hueAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> expanseAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
+    SliderTooltipOverlay tooltipOverlay;
+    std::unique_ptr<juce::Component> announcementBanner;   // the announcement banner, when one is shown
+    bool showingAnnouncement = false;
+    std::unique_ptr<GlowOverlay> glowOverlay;
+    juce::Image glowMaskImage;
+    bool openingAnimationActive = true;
+    int openingAnimationFrame = 0;
+    std::array<AnimatedControl, 3> animatedControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessorEditor)
+};

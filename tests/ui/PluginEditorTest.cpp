@@ -1,0 +1,227 @@
+#include "helpers/MouseEvents.h"
+#include "helpers/ProcessorParameters.h"
+#include "ui/LinkOpener.h"
+#include "ui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using MouseEvents::leftButton;
+    using MouseEvents::noButton;
+    using ProcessorParameters::raw;
+    using ProcessorParameters::set;
+
+    /** Records links instead of starting a browser, for as long as it lives. */
+    struct RecordedLinks
+    {
+        RecordedLinks()
+        {
+            previous = LinkOpener::setLauncher ([this] (const juce::URL& url) { opened.add (url.toString (true)); return true; });
+        }
+
+        ~RecordedLinks() { LinkOpener::setLauncher (previous); }
+
+        juce::StringArray opened;
+        LinkOpener::Launcher previous;
+    };
+
+    struct OpenEditor
+    {
+        OpenEditor()
+        {
+            set (processor, "hue", 0.6f);
+            set (processor, "expanse", 0.5f);
+            set (processor, "mix", 0.8f);
+            editor = std::make_unique<ORVANTAudioProcessorEditor> (processor);
+        }
+
+        void tick (int count)
+        {
+            for (int i = 0; i < count; ++i)
+                editor->timerCallback();
+        }
+
+        void press (juce::Component& target, juce::Point<float> at)
+        {
+            target.mouseDown (MouseEvents::at (target, at, leftButton(), at));
+        }
+
+        ORVANTAudioProcessor processor;
+        std::unique_ptr<ORVANTAudioProcessorEditor> editor;
+    };
+
+    TEST (Editor, IsFixedAt413By434)
+    {
+        OpenEditor open;
+        EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 413, 434));
+        open.editor->setSize (600, 500);
+        EXPECT_EQ (open.editor->getWidth(), 413);
+        EXPECT_EQ (open.editor->getHeight(), 434);
+        EXPECT_FALSE (open.editor->isResizable());
+    }
+
+    TEST (Editor, StacksTheControlsUnderTheBubbleAndTheGlow)
+    {
+        OpenEditor open;
+        auto& e = *open.editor;
+        const auto children = e.getChildren();
+        ASSERT_EQ (children.size(), 7);
+        EXPECT_FALSE (children[0]->isVisible()) << "the hidden style combo box";
+        EXPECT_EQ (children[1], &e.getHueSlider());
+        EXPECT_EQ (children[2], &e.getExpanseSlider());
+        EXPECT_EQ (children[3], &e.getMixKnob());
+        EXPECT_EQ (children[4], &e.getStyleDropdown());
+        EXPECT_EQ (children[5], &e.getTooltipOverlay());
+        EXPECT_EQ (children[6], e.getGlowOverlay());
+    }
+
+    struct StyleCase
+    {
+        const char* name;
+        float pressY;   // in the open list of Canyon: first row Cathedral, second Inferno; the pill re-picks
+        int style;
+        float hue, expanse;
+    };
+
+    void PrintTo (const StyleCase& c, std::ostream* os) { *os << c.name; }
+
+    class EditorStyle : public ::testing::TestWithParam<StyleCase> {};
+
+    TEST_P (EditorStyle, PickingAStyleSetsItsHueAndExpanse)
+    {
+        const auto& c = GetParam();
+        OpenEditor open;
+        auto& dropdown = open.editor->getStyleDropdown();
+        open.press (dropdown, { 60.0f, 30.0f });
+        open.press (dropdown, { 60.0f, c.pressY });
+
+        EXPECT_EQ (raw (open.processor, "style"), static_cast<float> (c.style));
+        EXPECT_FLOAT_EQ (raw (open.processor, "hue"), c.hue);
+        EXPECT_FLOAT_EQ (raw (open.processor, "expanse"), c.expanse);
+        EXPECT_EQ (dropdown.getSelectedIndex(), c.style);
+        EXPECT_FALSE (dropdown.isOpen());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Styles, EditorStyle, ::testing::Values (
+        StyleCase { "cathedral", 50.0f, 1, 0.52f, 0.4f },
+        StyleCase { "inferno", 70.0f, 2, 0.4f, 0.08f },
+        StyleCase { "canyonAgainThroughThePill", 20.0f, 0, 0.5f, 0.24f }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (Editor, HostStyleChangesMoveTheDropdownAndCloseItsListOnly)
+    {
+        OpenEditor open;
+        auto& dropdown = open.editor->getStyleDropdown();
+        dropdown.setOpen (true);
+
+        set (open.processor, "style", 2.0f);
+        EXPECT_EQ (dropdown.getSelectedIndex(), 2);
+        EXPECT_FALSE (dropdown.isOpen());
+        EXPECT_FLOAT_EQ (raw (open.processor, "hue"), 0.6f);
+        EXPECT_FLOAT_EQ (raw (open.processor, "expanse"), 0.5f);
+    }
+
+    TEST (Editor, OpeningAnimationRisesToTheValuesAndLeavesTheParametersAlone)
+    {
+        OpenEditor open;
+        auto& e = *open.editor;
+        EXPECT_NEAR (e.getHueSlider().getValue(), 0.45, 1.0e-3);
+        EXPECT_NEAR (e.getExpanseSlider().getValue(), 0.35, 1.0e-3);
+        EXPECT_NEAR (e.getMixKnob().getValue(), 0.65, 1.0e-3);
+
+        open.tick (7);
+        EXPECT_GT (e.getHueSlider().getValue(), 0.45);
+        EXPECT_LT (e.getHueSlider().getValue(), 0.6);
+        EXPECT_FLOAT_EQ (raw (open.processor, "hue"), 0.6f);
+
+        open.tick (8);
+        EXPECT_FALSE (e.isOpeningAnimationActive());
+        EXPECT_NEAR (e.getHueSlider().getValue(), 0.6, 1.0e-6);
+        EXPECT_NEAR (e.getExpanseSlider().getValue(), 0.5, 1.0e-6);
+        EXPECT_NEAR (e.getMixKnob().getValue(), 0.8, 1.0e-6);
+        EXPECT_FLOAT_EQ (raw (open.processor, "mix"), 0.8f);
+    }
+
+    // A control the user takes, or whose parameter the host moves, stops animating, and the
+    // animation ends with every control showing its parameter's current value.
+    TEST (Editor, OpeningAnimationYieldsToTheUserAndTheHost)
+    {
+        OpenEditor open;
+        auto& e = *open.editor;
+        open.tick (3);
+
+        set (open.processor, "mix", 0.2f);   // the host moves Mix
+        auto& expanse = e.getExpanseSlider();
+        const float ball = expanse.ballY();
+        const juce::Point<float> grab { 26.0f, ball - 12.0f };
+        expanse.mouseDown (MouseEvents::at (expanse, grab, leftButton(), grab));   // the user takes Expanse
+
+        open.tick (1);
+        EXPECT_NEAR (e.getMixKnob().getValue(), 0.2, 1.0e-6);
+        EXPECT_NEAR (expanse.getValue(), 0.5, 1.0e-6) << "shows its parameter's value from the press on";
+
+        // The drag then follows the hand, and the animation never takes the control back.
+        expanse.mouseDrag (MouseEvents::at (expanse, grab.translated (0.0f, -19.0f), leftButton(), grab));
+        const double dragged = expanse.getValue();
+        EXPECT_FLOAT_EQ (raw (open.processor, "expanse"), static_cast<float> (dragged));
+
+        open.tick (20);
+        EXPECT_FALSE (e.isOpeningAnimationActive());
+        EXPECT_EQ (expanse.getValue(), dragged);
+        EXPECT_NEAR (e.getMixKnob().getValue(), 0.2, 1.0e-6);
+        EXPECT_NEAR (e.getHueSlider().getValue(), 0.6, 1.0e-6);
+        expanse.mouseUp (MouseEvents::at (expanse, grab, noButton(), grab));
+    }
+
+    TEST (Editor, TheLogoOpensTheMakersPageThroughTheLinkOpener)
+    {
+        RecordedLinks links;
+        OpenEditor open;
+        open.press (*open.editor, { 221.0f, 60.0f });
+        ASSERT_EQ (links.opened.size(), 1);
+        EXPECT_EQ (links.opened[0], ORVANTAudioProcessorEditor::getWebsite());
+
+        open.press (*open.editor, { 200.0f, 60.0f });
+        EXPECT_EQ (links.opened.size(), 1) << "just outside the hot spot";
+    }
+
+    TEST (Editor, APressOutsideTheOpenListOnlyClosesIt)
+    {
+        RecordedLinks links;
+        OpenEditor open;
+        auto& dropdown = open.editor->getStyleDropdown();
+        dropdown.setOpen (true);
+
+        open.press (*open.editor, { 221.0f, 60.0f });   // on the logo
+        EXPECT_FALSE (dropdown.isOpen());
+        EXPECT_TRUE (links.opened.isEmpty());
+    }
+
+    TEST (LinkOpener, OpensOnlyWebLinksWithAHost)
+    {
+        RecordedLinks links;
+        for (const auto* link : { "https://www.zantoriaudio.com/news", "http://example.org" })
+            EXPECT_TRUE (LinkOpener::open (link)) << link;
+
+        for (const auto* link : { "", "file:///bin/sh", "javascript:alert(1)", "/usr/bin/xterm", "https://", "ftp://host/x" })
+            EXPECT_FALSE (LinkOpener::open (link)) << link;
+
+        EXPECT_EQ (links.opened.size(), 2);
+    }
+
+    TEST (Editor, OpensAndClosesManyTimesLeavingTheProcessorAsItWas)
+    {
+        ORVANTAudioProcessor processor;
+        set (processor, "hue", 0.3f);
+
+        for (int i = 0; i < 50; ++i)
+        {
+            auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+            ASSERT_NE (dynamic_cast<ORVANTAudioProcessorEditor*> (editor.get()), nullptr);
+            processor.editorBeingDeleted (editor.get());
+        }
+
+        EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.3f);
+    }
+}
