@@ -1,5 +1,6 @@
 #include "ui/EditorArtwork.h"
 #include "ui/GlowOverlay.h"
+#include "ui/PluginEditor.h"
 
 #include <BinaryData.h>
 #include <benchmark/benchmark.h>
@@ -65,3 +66,32 @@ namespace
 
 BENCHMARK (glowPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowFirstPaint)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** The whole window's paint, as a host repaints it: faceplate, controls, bubble layer and glow. */
+    void editorPaint (benchmark::State& state)
+    {
+        ORVANTAudioProcessor processor;
+        ORVANTAudioProcessorEditor editor (processor);
+
+        for (int i = 0; i < 90; ++i)
+        {
+            editor.timerCallback();
+            editor.getGlowOverlay()->timerCallback();
+        }
+
+        juce::Image window (juce::Image::ARGB, ORVANTAudioProcessorEditor::windowWidth,
+                            ORVANTAudioProcessorEditor::windowHeight, true);
+        juce::Graphics g (window);
+        editor.paintEntireComponent (g, true);   // the first paint computes the glow's mask
+
+        for (auto _ : state)
+        {
+            editor.paintEntireComponent (g, true);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+BENCHMARK (editorPaint)->Unit (benchmark::kMicrosecond);

@@ -21,9 +21,18 @@ sox "${parts[@]}" "$demo_dir/dry.wav" pad 0 0.5
 rm -f "${parts[@]}"
 
 render="$build_dir/ORVANT_artefacts/Release/orvant-render"
+
+# A spectrogram of each render, so the tail and its colour show before anything is played.
+spectrogram() # WAV TITLE
+{
+    sox "$1" -n spectrogram -x 900 -y 400 -z 100 -t "$2" -o "${1%.wav}.png"
+}
+
 for style in Canyon Cathedral Inferno; do
     "$render" "$demo_dir/dry.wav" "$demo_dir/wet-$style.wav" --style "$style" --mix 0.5 --tail 6
+    spectrogram "$demo_dir/wet-$style.wav" "ORVANT $style: plucked phrase, Mix 50 %, the style's preset"
+    "$render" impulse "$demo_dir/impulse-response-$style.wav" --style "$style" --tail 20
+    spectrogram "$demo_dir/impulse-response-$style.wav" "ORVANT $style: impulse response, Mix 100 %, the style's preset"
 done
-"$render" impulse "$demo_dir/impulse-response.wav" --tail 20
 
 echo "demo written to $demo_dir"
