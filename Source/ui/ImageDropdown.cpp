@@ -1,6 +1,7 @@
 #include "ImageDropdown.h"
 
 #include "EditorArtwork.h"
+#include "ParamIDs.h"
 
 #include <BinaryData.h>
 
@@ -213,4 +214,27 @@ void ImageDropdown::paint (juce::Graphics& g)
 
     if (list.isValid() && pillImage.isValid())
         drawHalfSize (g, list, 0, static_cast<int> (pillTop + halfHeight (pillImage) - listOverlap));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ImageDropdown::createAccessibilityHandler()
+{
+    struct SelectedStyle : juce::AccessibilityTextValueInterface
+    {
+        explicit SelectedStyle (ImageDropdown& owner) : dropdown (owner) {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            return ParamSpecs::styleNames[static_cast<size_t> (dropdown.getSelectedIndex())];
+        }
+        void setValueAsString (const juce::String&) override {}
+
+        ImageDropdown& dropdown;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { setOpen (! listOpen); })
+                                    .addAction (juce::AccessibilityActionType::showMenu, [this] { setOpen (true); }),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<SelectedStyle> (*this) });
 }

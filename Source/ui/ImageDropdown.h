@@ -34,6 +34,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
+    /** A screen reader meets a combo box: titled by the owner, its value the selected style's name. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Inspection, for tests and diagnostics.
     bool isHeaderHovered() const noexcept { return headerHovered; }

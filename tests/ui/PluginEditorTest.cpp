@@ -224,4 +224,57 @@ namespace
 
         EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.3f);
     }
+
+    struct SpokenCase
+    {
+        const char* name;
+        float hue, expanse, mix;
+        int style;
+        std::array<const char*, 4> values;   // hue, expanse, mix, style
+    };
+
+    void PrintTo (const SpokenCase& c, std::ostream* os) { *os << c.name; }
+
+    class ScreenReader : public ::testing::TestWithParam<SpokenCase> {};
+
+    // What a screen reader announces: each control's title and its parameter's own text.
+    TEST_P (ScreenReader, ReadsEachControlsTitleAndValueText)
+    {
+        const auto& c = GetParam();
+        ORVANTAudioProcessor processor;
+        set (processor, "hue", c.hue);
+        set (processor, "expanse", c.expanse);
+        set (processor, "mix", c.mix);
+        set (processor, "style", static_cast<float> (c.style));
+        ORVANTAudioProcessorEditor editor (processor);
+
+        for (int i = 0; i < ORVANTAudioProcessorEditor::openingAnimationTicks; ++i)
+            editor.timerCallback();
+
+        // A slider's screen-reader value is its text for the value: the parameter's own, via the attachment.
+        const std::array<std::pair<juce::Slider*, const char*>, 3> sliders {{
+            { &editor.getHueSlider(), "Hue" }, { &editor.getExpanseSlider(), "Expanse" }, { &editor.getMixKnob(), "Mix" } }};
+
+        for (size_t i = 0; i < sliders.size(); ++i)
+        {
+            auto& slider = *sliders[i].first;
+            EXPECT_EQ (slider.getTitle(), sliders[i].second);
+            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), juce::String (c.values[i])) << sliders[i].second;
+        }
+
+        auto& dropdown = editor.getStyleDropdown();
+        const auto handler = dropdown.createAccessibilityHandler();
+        EXPECT_EQ (dropdown.getTitle(), "Style");
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::comboBox);
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), juce::String (c.values[3]));
+
+        handler->getActions().invoke (juce::AccessibilityActionType::showMenu);
+        EXPECT_TRUE (dropdown.isOpen()) << "the list opens for the screen reader too";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ScreenReader, ::testing::Values (
+        SpokenCase { "neutralCathedral", 0.5f, 0.28f, 1.0f, 1, {{ "Neutral", "12.0s", "100%", "Cathedral" }} },
+        SpokenCase { "darkInferno", 0.2f, 1.0f, 0.53f, 2, {{ "Dark", "30.0s", "52%", "Inferno" }} }),   // Mix truncates
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }
