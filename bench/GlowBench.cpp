@@ -12,15 +12,7 @@ namespace
     /** The overlay as the editor sets it up, over the whole window, both glows lit. */
     std::unique_ptr<GlowOverlay> litOverlay()
     {
-        GlowOverlay::Config config;
-        config.maskOffsetX = 31.5f;
-        config.maskOffsetY = 35.0f;
-        config.breathingSpeed = 0.14f;
-        config.hoverLevel = 0.35f;
-        config.maxIntensity = 0.9f;
-        config.minIntensity = 0.0f;
-
-        auto overlay = std::make_unique<GlowOverlay> (config);
+        auto overlay = std::make_unique<GlowOverlay> (ORVANTAudioProcessorEditor::glowConfig());
         overlay->setSize (windowWidth, windowHeight);
         overlay->setMaskImage (loadImage ("glow_mask.png", BinaryData::glow_mask_png, BinaryData::glow_mask_pngSize));
         overlay->setAudioPlaying (true);

@@ -21,26 +21,6 @@ namespace
 
     constexpr std::array<StyleLook, 3> styleLooks {{ { 0.5f, 0.24f }, { 0.52f, 0.4f }, { 0.4f, 0.08f } }};
 
-    GlowOverlay::Config glowConfig()
-    {
-        GlowOverlay::Config config;
-        config.maskOffsetX = 31.5f;
-        config.maskOffsetY = 35.0f;
-        config.outerColour = juce::Colours::white;
-        config.midColour = juce::Colour (255, 245, 238);
-        config.breathingSpeed = 0.14f;
-        config.pulseSpeed = 0.12f;
-        config.attack = 0.05f;
-        config.release = 0.25f;
-        config.hoverLevel = 0.35f;
-        config.hoverRadius = 0.25f;
-        config.maxIntensity = 0.9f;
-        config.minIntensity = 0.0f;
-        config.featherRadius = 8;
-        config.frameRate = timerHz;
-        return config;
-    }
-
     void placeSlider (ImageSlider& slider, juce::Rectangle<int> bounds, float trackX, ImageSlider::TooltipMode mode,
                       const juce::String& title)
     {
@@ -50,6 +30,26 @@ namespace
         slider.setTooltipMode (mode);
         slider.setTitle (title);
     }
+}
+
+GlowOverlay::Config ORVANTAudioProcessorEditor::glowConfig()
+{
+    GlowOverlay::Config config;
+    config.maskOffsetX = 31.5f;
+    config.maskOffsetY = 35.0f;
+    config.outerColour = juce::Colours::white;
+    config.midColour = juce::Colour (255, 245, 238);
+    config.breathingSpeed = 0.14f;
+    config.pulseSpeed = 0.12f;
+    config.attack = 0.05f;
+    config.release = 0.25f;
+    config.hoverLevel = 0.35f;
+    config.hoverRadius = 0.25f;
+    config.maxIntensity = 0.9f;
+    config.minIntensity = 0.0f;
+    config.featherRadius = 8;
+    config.frameRate = timerHz;
+    return config;
 }
 
 ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)

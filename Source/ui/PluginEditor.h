@@ -40,6 +40,8 @@ public:
     /** The maker's page, opened from the logo. */
     static juce::String getWebsite() { return JucePlugin_ManufacturerWebsite; }
     static juce::Rectangle<int> getLogoHotSpot() { return { 201, 36, 40, 49 }; }
+    /** The glow's settings in this window. */
+    static GlowOverlay::Config glowConfig();
 
     // For tests and snapshots.
     ImageDropdown& getStyleDropdown() noexcept { return styleDropdown; }

@@ -1,21 +1,11 @@
 #include "ui/GlowOverlay.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    /** The values the editor gives the overlay. */
-    GlowOverlay::Config editorConfig()
-    {
-        GlowOverlay::Config config;
-        config.maskOffsetX = 31.5f;
-        config.maskOffsetY = 35.0f;
-        config.breathingSpeed = 0.14f;
-        config.hoverLevel = 0.35f;
-        config.maxIntensity = 0.9f;
-        config.minIntensity = 0.0f;
-        return config;
-    }
+    GlowOverlay::Config editorConfig() { return ORVANTAudioProcessorEditor::glowConfig(); }
 
     void tick (GlowOverlay& overlay, int count)
     {
