@@ -291,29 +291,29 @@ void GlowOverlay::precomputeFeatheredMask()
     const juce::Image::BitmapData silhouette (maskImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (featheredMask, juce::Image::BitmapData::readWrite);
 
-    const auto blocks = [&] (int x, int y)
-    {
-        return x >= 0 && y >= 0 && x < maskWidth && y < maskHeight && silhouette.getPixelColour (x, y).getAlpha() > 0;
-    };
-
     const auto inBuffer = [&] (int x, int y) { return x >= 0 && y >= 0 && x < bufferWidth && y < bufferHeight; };
     const auto valueAt = [&] (int x, int y) -> juce::uint8& { return *out.getPixelPointer (x, y); };
 
-    // The silhouette, as a flag per mask pixel, so the distance search reads no pixels twice over.
+    // Block the silhouette, keeping it as a flag per mask pixel so the distance search below
+    // reads no pixel twice over.
     std::vector<bool> blocked (static_cast<size_t> (maskWidth * maskHeight));
+
     for (int y = 0; y < maskHeight; ++y)
+    {
         for (int x = 0; x < maskWidth; ++x)
-            blocked[static_cast<size_t> (y * maskWidth + x)] = blocks (x, y);
+        {
+            const bool blocks = silhouette.getPixelColour (x, y).getAlpha() > 0;
+            blocked[static_cast<size_t> (y * maskWidth + x)] = blocks;
+
+            if (blocks && inBuffer (offsetX + x, offsetY + y))
+                valueAt (offsetX + x, offsetY + y) = 0;
+        }
+    }
 
     const auto isBlocked = [&] (int x, int y)
     {
         return x >= 0 && y >= 0 && x < maskWidth && y < maskHeight && blocked[static_cast<size_t> (y * maskWidth + x)];
     };
-
-    for (int y = 0; y < maskHeight; ++y)
-        for (int x = 0; x < maskWidth; ++x)
-            if (isBlocked (x, y) && inBuffer (offsetX + x, offsetY + y))
-                valueAt (offsetX + x, offsetY + y) = 0;
 
     // Feather: a linear ramp over the radius, by Euclidean distance to the nearest silhouette pixel.
     for (int k = -radius; k < maskHeight + radius; ++k)

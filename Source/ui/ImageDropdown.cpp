@@ -13,8 +13,6 @@ namespace
     constexpr float rowSplitOffset = 20.0f, rowSplitBias = 5.0f;
     const juce::Rectangle<int> closedHitArea { 20, 16, 97, 27 };
 
-    juce::Image image (const char* fileName, const char* data, int size) { return loadImage (fileName, data, size); }
-
     float halfHeight (const juce::Image& img) { return static_cast<float> (img.getHeight()) / 2.0f; }
 
     /** Drawn at half its pixel size, the size truncated to whole pixels. */
@@ -28,18 +26,18 @@ namespace
 ImageDropdown::ImageDropdown()
 {
     using namespace BinaryData;
-    images[0] = { image ("dropdown_canyon_selected.png", dropdown_canyon_selected_png, dropdown_canyon_selected_pngSize),
-                  image ("dropdown_canyon_selected_hovered.png", dropdown_canyon_selected_hovered_png, dropdown_canyon_selected_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_canyon_cathedral_hovered.png", dropdown_open_if_canyon_cathedral_hovered_png, dropdown_open_if_canyon_cathedral_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_canyon_inferno_hovered.png", dropdown_open_if_canyon_inferno_hovered_png, dropdown_open_if_canyon_inferno_hovered_pngSize) };
-    images[1] = { image ("dropdown_cathedral_selected.png", dropdown_cathedral_selected_png, dropdown_cathedral_selected_pngSize),
-                  image ("dropdown_cathedral_selected_hovered.png", dropdown_cathedral_selected_hovered_png, dropdown_cathedral_selected_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png", dropdown_open_if_cathedral_canyon_hovered_png, dropdown_open_if_cathedral_canyon_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_cathedral_inferno_hovered.png", dropdown_open_if_cathedral_inferno_hovered_png, dropdown_open_if_cathedral_inferno_hovered_pngSize) };
-    images[2] = { image ("dropdown_inferno_selected.png", dropdown_inferno_selected_png, dropdown_inferno_selected_pngSize),
-                  image ("dropdown_inferno_selected_hovered.png", dropdown_inferno_selected_hovered_png, dropdown_inferno_selected_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", dropdown_open_if_inferno_canyon_hovered_png, dropdown_open_if_inferno_canyon_hovered_pngSize),
-                  image ("new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", dropdown_open_if_inferno_cathedral_hovered_png, dropdown_open_if_inferno_cathedral_hovered_pngSize) };
+    images[0] = { loadImage ("dropdown_canyon_selected.png", dropdown_canyon_selected_png, dropdown_canyon_selected_pngSize),
+                  loadImage ("dropdown_canyon_selected_hovered.png", dropdown_canyon_selected_hovered_png, dropdown_canyon_selected_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_canyon_cathedral_hovered.png", dropdown_open_if_canyon_cathedral_hovered_png, dropdown_open_if_canyon_cathedral_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_canyon_inferno_hovered.png", dropdown_open_if_canyon_inferno_hovered_png, dropdown_open_if_canyon_inferno_hovered_pngSize) };
+    images[1] = { loadImage ("dropdown_cathedral_selected.png", dropdown_cathedral_selected_png, dropdown_cathedral_selected_pngSize),
+                  loadImage ("dropdown_cathedral_selected_hovered.png", dropdown_cathedral_selected_hovered_png, dropdown_cathedral_selected_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png", dropdown_open_if_cathedral_canyon_hovered_png, dropdown_open_if_cathedral_canyon_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_cathedral_inferno_hovered.png", dropdown_open_if_cathedral_inferno_hovered_png, dropdown_open_if_cathedral_inferno_hovered_pngSize) };
+    images[2] = { loadImage ("dropdown_inferno_selected.png", dropdown_inferno_selected_png, dropdown_inferno_selected_pngSize),
+                  loadImage ("dropdown_inferno_selected_hovered.png", dropdown_inferno_selected_hovered_png, dropdown_inferno_selected_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", dropdown_open_if_inferno_canyon_hovered_png, dropdown_open_if_inferno_canyon_hovered_pngSize),
+                  loadImage ("new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", dropdown_open_if_inferno_cathedral_hovered_png, dropdown_open_if_inferno_cathedral_hovered_pngSize) };
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

@@ -116,10 +116,14 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     glowOverlay->toFront (false);
     glowOverlay->triggerOpeningPulse();
 
-    const auto targetOf = [&tree] (const char* id) { return tree.getRawParameterValue (id)->load(); };
-    animatedControls = {{ { &hueSlider, "hue", targetOf ("hue"), true },
-                          { &expanseSlider, "expanse", targetOf ("expanse"), true },
-                          { &mixKnob, "mix", targetOf ("mix"), true } }};
+    const auto animate = [&tree] (juce::Slider& control, const juce::String& id)
+    {
+        auto* value = tree.getRawParameterValue (id);
+        return AnimatedControl { &control, value, value->load(), true };
+    };
+
+    animatedControls = {{ animate (hueSlider, ParamIDs::HUE), animate (expanseSlider, ParamIDs::EXPANSE),
+                          animate (mixKnob, ParamIDs::MIX) }};
 
     // Only the display moves: the parameters keep their values throughout.
     for (auto& animated : animatedControls)
@@ -157,14 +161,13 @@ void ORVANTAudioProcessorEditor::stepOpeningAnimation()
     const float t = static_cast<float> (openingAnimationFrame) / static_cast<float> (openingAnimationTicks);
     const float eased = 1.0f - (1.0f - t) * (1.0f - t);
     const bool lastFrame = openingAnimationFrame >= openingAnimationTicks;
-    auto& tree = processorRef.getAPVTS();
 
     for (auto& animated : animatedControls)
     {
         if (! animated.animating)
             continue;
 
-        const float current = tree.getRawParameterValue (animated.parameterId)->load();
+        const float current = animated.parameterValue->load();
         const auto* imageSlider = dynamic_cast<const ImageSlider*> (animated.control);
         const bool held = animated.control->isMouseButtonDown() || (imageSlider != nullptr && imageSlider->isBeingDragged());
         const bool taken = held || current != animated.target;

@@ -61,7 +61,7 @@ private:
     struct AnimatedControl
     {
         juce::Slider* control;
-        const char* parameterId;
+        std::atomic<float>* parameterValue;
         float target;
         bool animating;
     };

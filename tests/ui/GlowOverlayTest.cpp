@@ -174,25 +174,23 @@ namespace
         juce::Graphics g (image);
         const auto w = static_cast<float> (width), h = static_cast<float> (height);
 
-        juce::ColourGradient broad (white.withAlpha (broadLevel), { 0.5f * w, 0.5f * h },
-                                    white.withAlpha (0.0f), { 0.5f * w + 0.95f * juce::jmax (w, h), 0.5f * h }, true);
-        broad.addColour (0.15, white.withAlpha (0.95f * broadLevel));
-        broad.addColour (0.3, mid.withAlpha (0.85f * broadLevel));
-        broad.addColour (0.5, mid.withAlpha (0.6f * broadLevel));
-        broad.addColour (0.7, white.withAlpha (0.3f * broadLevel));
-        broad.addColour (0.85, white.withAlpha (0.1f * broadLevel));
-        g.setGradientFill (broad);
-        g.fillRect (image.getBounds().toFloat());
+        struct Stop { double position; juce::Colour colour; float level; };
 
-        const juce::Point<float> centre { w * mouse.x, h * mouse.y };
-        juce::ColourGradient hover (white.withAlpha (hoverLevel), centre,
-                                    white.withAlpha (0.0f), centre.translated (juce::jmax (w, h) * 0.25f, 0.0f), true);
-        hover.addColour (0.2, white.withAlpha (0.9f * hoverLevel));
-        hover.addColour (0.4, mid.withAlpha (0.6f * hoverLevel));
-        hover.addColour (0.65, white.withAlpha (0.25f * hoverLevel));
-        hover.addColour (0.85, white.withAlpha (0.05f * hoverLevel));
-        g.setGradientFill (hover);
-        g.fillRect (image.getBounds().toFloat());
+        const auto fill = [&] (juce::Point<float> centre, float radius, float level, std::initializer_list<Stop> stops)
+        {
+            juce::ColourGradient gradient (white.withAlpha (level), centre, white.withAlpha (0.0f),
+                                           centre.translated (radius, 0.0f), true);
+            for (const auto& stop : stops)
+                gradient.addColour (stop.position, stop.colour.withAlpha (stop.level * level));
+
+            g.setGradientFill (gradient);
+            g.fillRect (image.getBounds().toFloat());
+        };
+
+        fill ({ 0.5f * w, 0.5f * h }, 0.95f * juce::jmax (w, h), broadLevel,
+              { { 0.15, white, 0.95f }, { 0.3, mid, 0.85f }, { 0.5, mid, 0.6f }, { 0.7, white, 0.3f }, { 0.85, white, 0.1f } });
+        fill ({ w * mouse.x, h * mouse.y }, 0.25f * juce::jmax (w, h), hoverLevel,
+              { { 0.2, white, 0.9f }, { 0.4, mid, 0.6f }, { 0.65, white, 0.25f }, { 0.85, white, 0.05f } });
         return image;
     }
 
