@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -11,6 +12,9 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int minimumBlocks = 400;   // the audio thread must really overlap the host's edits
+    // The host keeps editing until the audio thread has rendered that many blocks; the bound only
+    // stops a hung audio thread from hanging the suite (sanitizer builds on two busy cores are slow).
+    constexpr auto editingGiveUpAfter = std::chrono::seconds (120);
 
     /** The host's audio thread: renders noise until told to stop, checking every block. */
     struct AudioThread
@@ -78,7 +82,9 @@ namespace
             juce::Random random (7);
             juce::MemoryBlock state;
 
-            for (int round = 0; round < 100000 && audio.blocks.load() < minimumBlocks; ++round)
+            const auto giveUpAt = std::chrono::steady_clock::now() + editingGiveUpAfter;
+
+            for (int round = 0; audio.blocks.load() < minimumBlocks && std::chrono::steady_clock::now() < giveUpAt; ++round)
             {
                 for (auto* parameter : processor.getParameters())
                 {
