@@ -11,9 +11,14 @@ namespace
         juce::String output;
     };
 
-    ToolRun runTool (const juce::StringArray& arguments)
+    ToolRun runTool (const juce::StringArray& arguments, bool needsDisplay = false)
     {
-        juce::StringArray command { ORVANT_RENDER_TOOL };
+        juce::StringArray command;
+
+        if (needsDisplay && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            command.addArray ({ "xvfb-run", "-a" });
+
+        command.add (ORVANT_RENDER_TOOL);
         command.addArray (arguments);
 
         juce::ChildProcess process;
@@ -167,6 +172,48 @@ namespace
         StateCase { "lv2", ORVANT_LV2_BUNDLE }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    class HostedEditor : public RenderToolState {};
+
+    /** The bytes in use after each close, from the tool's report line. */
+    std::vector<juce::int64> heapAfterEachClose (const juce::String& report)
+    {
+        std::vector<juce::int64> bytes;
+        auto numbers = juce::StringArray::fromTokens (report.fromFirstOccurrenceOf ("after each close:", false, false)
+                                                                  .upToFirstOccurrenceOf ("bytes", false, false), false);
+        numbers.removeEmptyStrings();
+
+        for (const auto& number : numbers)
+            bytes.push_back (number.getLargeIntValue());
+
+        return bytes;
+    }
+
+    // The built binary's editor as a DAW shows it: in a desktop window on a real X server, with
+    // the message loop and an audio thread running. One editor's images alone take far more than
+    // the allowance, so an editor, its glow or its widgets left behind by a close would show.
+    TEST_P (HostedEditor, OpensAnimatesAndClosesRepeatedlyWithoutLeaking)
+    {
+        constexpr int cycles = 5;
+        constexpr juce::int64 allowedGrowthBytes = 64 * 1024;
+
+        const auto run = runTool ({ "--editor", "1", "--editor-cycles", juce::String (cycles),
+                                    "--plugin", GetParam().bundle }, true);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        EXPECT_TRUE (run.output.contains ("413 x 434")) << run.output;
+        EXPECT_FALSE (run.output.contains (" 0 audio blocks")) << run.output;
+
+        const auto heap = heapAfterEachClose (run.output);
+        ASSERT_EQ (heap.size(), static_cast<size_t> (cycles)) << run.output;
+        // The first close leaves the plug-in's one-off caches and the host's first window behind.
+        EXPECT_LT (heap.back() - heap[1], allowedGrowthBytes) << run.output;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (
+        StateCase { "vst3", ORVANT_VST3_BUNDLE },
+        StateCase { "lv2", ORVANT_LV2_BUNDLE }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
     struct ErrorCase
     {
         const char* name;
@@ -205,7 +252,9 @@ namespace
         ErrorCase { "outputFolderMissing", { "impulse", "@/no/such/out.wav", "--tail", "0" }, "output folder does not exist" },
         ErrorCase { "missingOutputArgument", { "impulse" }, "expected INPUT and OUTPUT.wav" },
         ErrorCase { "badNoiseLength", { "noise:-1", "@/out.wav" }, "noise needs a duration" },
-        ErrorCase { "badBlockSize", { "impulse", "@/out.wav", "--block", "0" }, "--block needs" }),
+        ErrorCase { "badBlockSize", { "impulse", "@/out.wav", "--block", "0" }, "--block needs" },
+        ErrorCase { "editorWithFiles", { "--editor", "1", "impulse", "@/out.wav" }, "--editor takes no INPUT" },
+        ErrorCase { "editorZeroCycles", { "--editor", "1", "--editor-cycles", "0" }, "--editor-cycles needs" }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     TEST_F (RenderTool, OutputThatCannotBeWrittenLeavesNothingBehind)
@@ -227,7 +276,7 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
 
         for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
-                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive" })
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 }

@@ -1,3 +1,4 @@
+#include "EditorSession.h"
 #include "HostedPlugin.h"
 #include "RenderOptions.h"
 #include "SignalAnalysis.h"
@@ -315,8 +316,40 @@ namespace
         return line;
     }
 
+    int showEditor (const RenderOptions& options)
+    {
+        const auto pluginFile = options.plugin.value_or (defaultPluginPath());
+
+        juce::String error;
+        auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error);
+
+        if (hosted == nullptr)
+            fail (error);
+
+        configureStereo (hosted->instance(), options.sampleRate, options.blockSize);
+        hosted->instance().setNonRealtime (false);
+        const auto report = runEditorSessions (*hosted, options.sampleRate, options.blockSize,
+                                               *options.editorSeconds, options.editorCycles, error);
+
+        if (! report)
+            fail (error);
+
+        juce::StringArray heap;
+        for (auto bytes : report->heapAfterClose)
+            heap.add (juce::String (static_cast<juce::uint64> (bytes)));
+
+        std::printf ("editor of %s opened %d time(s) for %s s: %d x %d, %d audio blocks meanwhile, heap in use after each close: %s bytes\n",
+                     pluginFile.getFileName().toRawUTF8(), options.editorCycles,
+                     juce::String (*options.editorSeconds, 2).toRawUTF8(), report->width, report->height,
+                     report->blocksRendered, heap.joinIntoString (" ").toRawUTF8());
+        return 0;
+    }
+
     int run (const RenderOptions& options)
     {
+        if (options.editorSeconds)
+            return showEditor (options);
+
         const auto input = makeInput (options);
         const auto pluginFile = options.plugin.value_or (defaultPluginPath());
 

@@ -10,6 +10,8 @@ namespace
     constexpr int maximumBlockSize = 65536;
     constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
     constexpr double maximumGeneratedSeconds = 3600.0;
+    constexpr double maximumEditorSeconds = 3600.0;
+    constexpr int maximumEditorCycles = 1000;
 
     std::optional<double> parseNumber (const juce::String& text)
     {
@@ -171,6 +173,30 @@ namespace
             return true;
         }
 
+        if (name == "editor")
+        {
+            if (! number || *number <= 0.0 || *number > maximumEditorSeconds)
+            {
+                error = "--editor needs seconds above 0 and at most 3600, got '" + value + "'";
+                return false;
+            }
+
+            options.editorSeconds = *number;
+            return true;
+        }
+
+        if (name == "editor-cycles")
+        {
+            if (! number || *number < 1 || *number > maximumEditorCycles || std::floor (*number) != *number)
+            {
+                error = "--editor-cycles needs a whole number from 1 to 1000, got '" + value + "'";
+                return false;
+            }
+
+            options.editorCycles = static_cast<int> (*number);
+            return true;
+        }
+
         return parseParameter (name, value, options, error);
     }
 }
@@ -218,6 +244,17 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
             return std::nullopt;
     }
 
+    if (options.editorSeconds)
+    {
+        if (! positional.isEmpty())
+        {
+            errorMessage = "--editor takes no INPUT or OUTPUT, got " + juce::String (positional.size()) + " file argument(s)";
+            return std::nullopt;
+        }
+
+        return options;
+    }
+
     if (positional.size() != 2)
     {
         errorMessage = "expected INPUT and OUTPUT.wav, got " + juce::String (positional.size()) + " file argument(s)";
@@ -234,6 +271,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
 juce::String renderUsage()
 {
     return R"(usage: orvant-render [options] INPUT OUTPUT.wav
+       orvant-render --editor SECONDS [--editor-cycles N] [--plugin PATH]
 
 Renders INPUT through the ORVANT plug-in, hosted as a DAW hosts it, into a
 32-bit float WAV file at the input's sample rate.
@@ -253,6 +291,10 @@ Options:
   --expanse V          Expanse, 0 to 1 (decay 5 to 30 s)
   --mix V              Mix, 0 to 1
   --infernoDrive V     Inferno Drive, 1 to 10
+  --editor SECONDS     render nothing: open the plug-in's editor in a window for SECONDS
+                       while audio plays, then close it (needs a display, e.g. xvfb-run)
+  --editor-cycles N    open and close the editor N times (default 1); reports the heap
+                       in use after each close
   --help               show this text
 )";
 }

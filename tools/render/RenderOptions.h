@@ -26,6 +26,10 @@ struct RenderOptions
     /** Parameter id and value in the parameter's own units (the style as its index). */
     std::vector<std::pair<juce::String, double>> parameterValues;
 
+    /** Instead of rendering: open the plug-in's editor this long, editorCycles times. */
+    std::optional<double> editorSeconds;
+    int editorCycles = 1;
+
     bool showHelp = false;
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "HostedPlugin.h"
+
+#include <optional>
+#include <vector>
+
+/** What one run of the hosted plug-in's editor showed. */
+struct EditorSessionReport
+{
+    int width = 0, height = 0;            // the editor's size as the host sees it
+    int blocksRendered = 0;               // audio blocks the host's audio thread ran meanwhile
+    std::vector<size_t> heapAfterClose;   // bytes in use after each close, for leak checks
+};
+
+/** Opens the hosted plug-in's editor in a desktop window as a DAW does, keeps it open for
+    `seconds` with the message loop and an audio thread running, and closes it; `cycles` times.
+    Needs a display (run under xvfb-run where there is none). Throws nothing; on failure
+    returns nothing and fills errorMessage. */
+std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, double sampleRate, int blockSize,
+                                                      double seconds, int cycles, juce::String& errorMessage);
