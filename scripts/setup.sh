@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev zlib1g-dev
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth lilv-utils sordi liblilv-dev sox valgrind python3
+    xvfb xauth x11-utils lilv-utils sordi liblilv-dev sox valgrind python3
     clang libclang-rt-14-dev
     fonts-liberation2 fonts-lato fonts-dejavu-core fontconfig
 )
