@@ -198,6 +198,35 @@ namespace
         EXPECT_TRUE (links.opened.isEmpty());
     }
 
+    /** Every component in the tree under (and including) root that would take the keyboard. */
+    juce::StringArray componentsWantingTheKeyboard (juce::Component& root)
+    {
+        juce::StringArray found;
+
+        if (root.getWantsKeyboardFocus())
+            found.add (root.getTitle().isNotEmpty() ? root.getTitle() : root.getName() + " (a " + typeid (root).name() + ")");
+
+        for (auto* child : root.getChildren())
+            found.addArray (componentsWantingTheKeyboard (*child));
+
+        return found;
+    }
+
+    // The host keeps the keyboard whatever the user does in the window: its space bar goes on
+    // starting playback. Framework widgets (the hidden combo box, for one) want it by default.
+    TEST (Editor, NoPartOfTheWindowEverTakesTheKeyboard)
+    {
+        OpenEditor open;
+        auto& e = *open.editor;
+        EXPECT_TRUE (componentsWantingTheKeyboard (e).isEmpty()) << componentsWantingTheKeyboard (e).joinIntoString (", ");
+
+        e.getStyleDropdown().setOpen (true);
+        open.press (e.getStyleDropdown(), { 65.0f, 60.0f });
+        open.press (e.getHueSlider(), { 30.0f, 90.0f });
+        open.tick (40);
+        EXPECT_TRUE (componentsWantingTheKeyboard (e).isEmpty()) << componentsWantingTheKeyboard (e).joinIntoString (", ");
+    }
+
     TEST (LinkOpener, OpensOnlyWebLinksWithAHost)
     {
         RecordedLinks links;
