@@ -8,7 +8,8 @@ app="${1:?usage: standalone-smoke.sh STANDALONE_BINARY}"
 [ -x "$app" ] || { echo "standalone: not found or not executable: $app"; exit 1; }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a "$0" "$@"
+    # A starting number of its own, so parallel tests' X servers don't race for the same one.
+    exec xvfb-run -a -n "$((100 + RANDOM % 800))" "$0" "$@"
 fi
 
 log="$(mktemp)"
@@ -16,18 +17,21 @@ log="$(mktemp)"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
-window=""
+# The window holds the 413 x 434 editor plus the Standalone's own bar, so once laid out it is at
+# least that large (it is mapped first at a default size and then resized).
+window_size() { xwininfo -root -tree | grep -m1 '"ORVANT": ("ORVANT"' | grep -o '[0-9]*x[0-9]*+' | head -n1 | tr -d '+' || true; }
+
+size="" width=0 height=0
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || { cat "$log"; echo "standalone: exited before its window appeared"; exit 1; }
-    window="$(xwininfo -root -tree | grep -m1 '"ORVANT": ("ORVANT"' || true)"
-    [ -n "$window" ] && break
+    size="$(window_size)"
+    if [ -n "$size" ]; then
+        width="${size%x*}" height="${size#*x}"
+        [ "$width" -ge 413 ] && [ "$height" -ge 434 ] && break
+    fi
     sleep 0.2
 done
-[ -n "$window" ] || { echo "standalone: no window named ORVANT"; exit 1; }
-
-# The window holds the 413 x 434 editor plus the Standalone's own bar, so it is at least that large.
-size="$(grep -o '[0-9]*x[0-9]*+' <<< "$window" | head -n1 | tr -d '+')"
-width="${size%x*}" height="${size#*x}"
+[ -n "$size" ] || { echo "standalone: no window named ORVANT"; exit 1; }
 if [ "$width" -lt 413 ] || [ "$height" -lt 434 ]; then
     echo "standalone: window is ${width}x${height}, smaller than the editor"
     exit 1

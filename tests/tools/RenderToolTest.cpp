@@ -15,8 +15,10 @@ namespace
     {
         juce::StringArray command;
 
+        // Parallel tests each start their own X server; xvfb-run -a searches upwards from -n,
+        // so different starting numbers keep two of them from racing for the same one.
         if (needsDisplay && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            command.addArray ({ "xvfb-run", "-a" });
+            command.addArray ({ "xvfb-run", "-a", "-n", juce::String (100 + juce::Random::getSystemRandom().nextInt (800)) });
 
         command.add (ORVANT_RENDER_TOOL);
         command.addArray (arguments);
