@@ -507,6 +507,19 @@ juce::AudioProcessorEditor* ORVANTAudioProcessor::createEditor()
     return new ORVANTAudioProcessorEditor (*this);
 }
 
+#if ORVANT_ANNOUNCEMENTS
+void ORVANTAudioProcessor::checkForAnnouncements()
+{
+    if (auto fetched = announcementClient.fetch())
+        announcements = std::move (*fetched);
+}
+
+void ORVANTAudioProcessor::trackAnnouncementAction (const juce::String& announcementId, const juce::String& action)
+{
+    announcementClient.report (announcementId, action);
+}
+#endif
+
 //==============================================================================
 void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {

@@ -4,6 +4,9 @@
 
 #include "ParamIDs.h"
 #include "announcements/Announcement.h"
+#if ORVANT_ANNOUNCEMENTS
+ #include "announcements/AnnouncementClient.h"
+#endif
 #include "dsp/FDNReverb.h"
 #include "dsp/ImmersionProcessor.h"
 #include "dsp/SaturationProcessor.h"
@@ -80,7 +83,18 @@ public:
     static int styleIndexFromRaw (float rawStyle) noexcept;
 
     std::atomic<bool> audioActive { false };
+
+    /** The maker's announcements from the last successful check; message thread only, never saved. */
     std::vector<Announcement> announcements;
+
+   #if ORVANT_ANNOUNCEMENTS
+    /** Fetches the announcement list and, when the response is a list, replaces announcements.
+        Blocks the message thread for at most the client's bound. */
+    void checkForAnnouncements();
+    /** Sends one report ("shown", "dismissed" or "clicked"); failures are dropped. */
+    void trackAnnouncementAction (const juce::String& announcementId, const juce::String& action);
+    AnnouncementClient& getAnnouncementClient() noexcept { return announcementClient; }
+   #endif
 
 private:
     void applyEngineSettings (int style, float preDelay);
@@ -117,6 +131,10 @@ private:
     juce::AudioBuffer<float> shimmerBuffer;
     juce::AudioBuffer<float> monoBuffer;   // the stereo pair a mono layout is processed in
 
+   #if ORVANT_ANNOUNCEMENTS
+    AnnouncementClient announcementClient;
+   #endif
+
     int currentStyle = 1;
     float lastDecayTime = -1.0f;
     float lastToneHue = -1.0f;
@@ -140,5 +158,8 @@ private:
     std::atomic<float>* mixValue = nullptr;
     std::atomic<float>* driveValue = nullptr;
 
+    // Reports posted to the message queue reach the processor only while it still exists:
+    // a host may delete the instance right after closing its window.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ORVANTAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessor)
 };

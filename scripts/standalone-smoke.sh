@@ -4,6 +4,10 @@
 # usage: standalone-smoke.sh STANDALONE_BINARY   (runs itself under xvfb-run when there is no DISPLAY)
 set -euo pipefail
 
+# The plug-in asks a port on this machine where nothing listens for announcements: validation
+# never reaches beyond the loopback address.
+export ORVANT_ANNOUNCEMENTS_SERVER="${ORVANT_ANNOUNCEMENTS_SERVER:-http://127.0.0.1:9}"
+
 app="${1:?usage: standalone-smoke.sh STANDALONE_BINARY}"
 [ -x "$app" ] || { echo "standalone: not found or not executable: $app"; exit 1; }
 

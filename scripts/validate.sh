@@ -37,6 +37,10 @@ check_stereo_buses() # LOG
     fi
 }
 
+# The plug-in asks a port on this machine where nothing listens for announcements: validation
+# never reaches beyond the loopback address.
+export ORVANT_ANNOUNCEMENTS_SERVER="${ORVANT_ANNOUNCEMENTS_SERVER:-http://127.0.0.1:9}"
+
 run_pluginval() # NAME TARGET LOG [extra env]
 {
     local name="$1" target="$2" log="$3"

@@ -3,14 +3,20 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 /** The one way the plug-in opens a web page: the logo's page and announcement links.
-    Only an http or https URL with a host is opened, handed to the system as a single argument
-    with no shell in between; anything else is refused. Tests replace the launcher so no
-    browser is ever started. Message thread only. */
+    Only an http or https link with a plain host name (and optional port) is opened; its path,
+    query and fragment go on with every character outside the URL grammar percent-encoded, and
+    on Linux to xdg-open as a single argument with no shell in between. Anything else is refused.
+    Tests replace the launcher so no browser is ever started. Message thread only. */
 namespace LinkOpener
 {
-    using Launcher = std::function<bool (const juce::URL&)>;
+    /** Receives the link, already checked and encoded. */
+    using Launcher = std::function<bool (const juce::String&)>;
+
+    /** The link as it would be handed on, or nothing when it may not be opened. */
+    std::optional<juce::String> toOpenableLink (const juce::String& link);
 
     /** True when the link may be opened: http or https, with a host. */
     bool isOpenable (const juce::String& link);

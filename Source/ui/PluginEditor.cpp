@@ -3,6 +3,10 @@
 #include "ui/EditorArtwork.h"
 #include "ui/LinkOpener.h"
 
+#if ORVANT_ANNOUNCEMENTS
+ #include "announcements/AnnouncementProtocol.h"
+#endif
+
 #include <BinaryData.h>
 
 namespace
@@ -105,7 +109,9 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     styleComboBox.setSelectedId (style + 1, juce::dontSendNotification);
     resized();
 
-    // The announcement check arrives with the announcements themselves.
+   #if ORVANT_ANNOUNCEMENTS
+    scheduleAnnouncementCheck();
+   #endif
 
     glowMaskImage = juce::ImageCache::getFromMemory (BinaryData::glow_mask_png, BinaryData::glow_mask_pngSize);
     glowOverlay = std::make_unique<GlowOverlay> (glowConfig());
@@ -229,8 +235,10 @@ void ORVANTAudioProcessorEditor::resized()
         glowOverlay->toFront (false);
     }
 
+   #if ORVANT_ANNOUNCEMENTS
     if (showingAnnouncement && announcementBanner != nullptr)
         announcementBanner->setBounds (getLocalBounds().removeFromTop (bannerHeight).reduced (bannerInsetX, bannerInsetY));
+   #endif
 
     tooltipOverlay.setBounds (getLocalBounds());
 }
@@ -263,3 +271,87 @@ void ORVANTAudioProcessorEditor::showSliderTooltip (const juce::Image& bubble, c
 void ORVANTAudioProcessorEditor::updateSliderTooltipPosition (juce::Point<float> anchor) { tooltipOverlay.updatePosition (anchor); }
 void ORVANTAudioProcessorEditor::updateSliderTooltipText (const juce::String& text) { tooltipOverlay.updateText (text); }
 void ORVANTAudioProcessorEditor::hideSliderTooltip() { tooltipOverlay.hideTooltip(); }
+
+#if ORVANT_ANNOUNCEMENTS
+namespace
+{
+    using EditorPointer = juce::Component::SafePointer<ORVANTAudioProcessorEditor>;
+    using ProcessorPointer = juce::WeakReference<ORVANTAudioProcessor>;
+
+    /** A report that goes out even if the window has closed meanwhile, but never to a deleted processor. */
+    void postReport (ProcessorPointer processor, const juce::String& announcementId, const char* action)
+    {
+        juce::MessageManager::callAsync ([processor, announcementId, action]
+        {
+            if (auto* p = processor.get())
+                p->trackAnnouncementAction (announcementId, action);
+        });
+    }
+}
+
+void ORVANTAudioProcessorEditor::scheduleAnnouncementCheck()
+{
+    juce::Timer::callAfterDelay (announcementCheckDelayMs, [editor = EditorPointer (this), owner = ProcessorPointer (&processorRef)]
+    {
+        auto* p = owner.get();
+
+        if (editor == nullptr || p == nullptr)
+            return;
+
+        p->checkForAnnouncements();
+
+        juce::MessageManager::callAsync ([editor]
+        {
+            if (editor != nullptr)
+                editor->showFirstAnnouncement();
+        });
+    });
+}
+
+void ORVANTAudioProcessorEditor::showFirstAnnouncement()
+{
+    if (processorRef.announcements.empty())
+        return;
+
+    const auto a = processorRef.announcements.front();
+    const ProcessorPointer owner (&processorRef);
+
+    announcementBanner = std::make_unique<AnnouncementBanner>();
+    announcementBanner->setAnnouncement (a);
+
+    announcementBanner->onLinkClicked = [editor = EditorPointer (this), owner, a] (const juce::String& link)
+    {
+        if (editor == nullptr)
+            return;
+
+        // Only a web page is ever opened, and never through a shell; "clicked" is reported either way.
+        LinkOpener::open (link);
+        postReport (owner, a.id, AnnouncementProtocol::clicked);
+        juce::MessageManager::callAsync ([editor] { if (editor != nullptr) editor->removeAnnouncementBanner(); });
+    };
+
+    announcementBanner->onDismiss = [editor = EditorPointer (this), owner, a] (const juce::String&)
+    {
+        if (editor == nullptr)
+            return;
+
+        postReport (owner, a.id, AnnouncementProtocol::dismissed);
+        juce::MessageManager::callAsync ([editor] { if (editor != nullptr) editor->removeAnnouncementBanner(); });
+    };
+
+    addAndMakeVisible (*announcementBanner);
+    announcementBanner->toFront (false);
+    announcementBanner->setWantsKeyboardFocus (false);
+    showingAnnouncement = true;
+
+    processorRef.trackAnnouncementAction (a.id, AnnouncementProtocol::shown);
+    resized();
+}
+
+void ORVANTAudioProcessorEditor::removeAnnouncementBanner()
+{
+    announcementBanner.reset();
+    showingAnnouncement = false;
+    resized();
+}
+#endif

@@ -8,6 +8,10 @@
 #include "ui/SliderTooltipHost.h"
 #include "ui/SliderTooltipOverlay.h"
 
+#if ORVANT_ANNOUNCEMENTS
+ #include "announcements/AnnouncementBanner.h"
+#endif
+
 #include <array>
 
 /** The plug-in's window: a fixed 413 × 434 faceplate with the style dropdown, the Hue and
@@ -52,9 +56,26 @@ public:
     GlowOverlay* getGlowOverlay() noexcept { return glowOverlay.get(); }
     bool isOpeningAnimationActive() const noexcept { return openingAnimationActive; }
 
+   #if ORVANT_ANNOUNCEMENTS
+    /** How long after opening the window asks the server for announcements. */
+    static constexpr int announcementCheckDelayMs = 1000;
+
+    /** Shows the processor's first announcement, if any, in a banner and reports it "shown".
+        Runs a moment after opening, once the check has answered; the snapshot tool calls it directly. */
+    void showFirstAnnouncement();
+
+    AnnouncementBanner* getAnnouncementBanner() noexcept { return announcementBanner.get(); }
+    bool isShowingAnnouncement() const noexcept { return showingAnnouncement; }
+   #endif
+
 private:
     void applyStyle (int index);
     void stepOpeningAnimation();
+
+   #if ORVANT_ANNOUNCEMENTS
+    void scheduleAnnouncementCheck();
+    void removeAnnouncementBanner();
+   #endif
 
     /** A control of the opening animation with its parameter; it stops as soon as the user
         takes the control or the parameter moves, and always ends on the parameter's value. */
@@ -78,8 +99,10 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> expanseAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
     SliderTooltipOverlay tooltipOverlay;
-    std::unique_ptr<juce::Component> announcementBanner;   // the announcement banner, when one is shown
+   #if ORVANT_ANNOUNCEMENTS
+    std::unique_ptr<AnnouncementBanner> announcementBanner;   // while an announcement is shown
     bool showingAnnouncement = false;
+   #endif
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowMaskImage;
     bool openingAnimationActive = true;

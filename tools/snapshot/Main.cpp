@@ -2,9 +2,10 @@
 // Opens the real editor on a real processor, without a window on screen, drives it through the
 // states a user sees and writes each as a PNG: at rest after the opening animation, each style,
 // the style list open with a row hovered, a slider dragged with its bubble, the glow at the peak
-// of the opening pulse, and the window at 2x display scale.
+// of the opening pulse, the window at 2x display scale, and an announcement in its banner.
 #include "ui/PluginEditor.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -123,6 +124,21 @@ int main (int argc, char** argv)
     hue.mouseDrag (eventAt (hue, grab.translated (0.0f, 30.0f), left, grab));
     ok = write (*s.editor, folder, "hue-slider-dragged") && ok;
     hue.mouseUp (eventAt (hue, grab.translated (0.0f, 30.0f), {}, grab));
+
+   #if ORVANT_ANNOUNCEMENTS
+    {
+        // Shown as the check would show it; its "shown" report goes to a port on this machine
+        // where nothing listens.
+        setenv ("ORVANT_ANNOUNCEMENTS_SERVER", "http://127.0.0.1:9", 1);
+        Session banner;
+        banner.processor.announcements = { Announcement { "spring-sale", "promo", "Spring sale: 30 % off every reverb",
+                                                          "Until 31 March, for owners of any Zantori plug-in.",
+                                                          "Get the offer", "https://www.zantoriaudio.com/sale" } };
+        tick (*banner.editor, 90);
+        banner.editor->showFirstAnnouncement();
+        ok = write (*banner.editor, folder, "announcement-banner") && ok;
+    }
+   #endif
 
     return ok ? 0 : 1;
 }

@@ -1,0 +1,254 @@
+// The window's side of the announcements, against a real server on 127.0.0.1 with the real
+// message loop: the delayed check, the banner, and the reports its clicks send.
+#include "announcements/AnnouncementProtocol.h"
+#include "helpers/AnnouncementServer.h"
+#include "helpers/MessageLoop.h"
+#include "helpers/MouseEvents.h"
+#include "ui/LinkOpener.h"
+#include "ui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr const char* threeAnnouncements = R"({"announcements":[
+        {"id":"spring","type":"promo","title":"Spring sale","message":"All reverbs 30 % off","link_text":"Shop now","link_url":"https://www.zantoriaudio.com/sale"},
+        {"id":"second","title":"Second"},
+        {"id":"third","title":"Third"}]})";
+
+    constexpr int bannerWaitMs = 8000;   // one second's delay, then the check and the "shown" report
+
+    /** Records links instead of starting a browser, with how many "clicked" reports had arrived. */
+    struct RecordedLinks
+    {
+        explicit RecordedLinks (const AnnouncementServer* serverToWatch = nullptr) : server (serverToWatch)
+        {
+            previous = LinkOpener::setLauncher ([this] (const juce::String& link)
+            {
+                opened.add (link);
+                clickedReportsWhenOpened = server != nullptr ? clickedReports (*server) : 0;
+                return true;
+            });
+        }
+
+        ~RecordedLinks() { LinkOpener::setLauncher (previous); }
+
+        static int clickedReports (const AnnouncementServer& s)
+        {
+            int count = 0;
+            for (const auto& request : s.requestsTo (AnnouncementProtocol::reportPath))
+                for (const auto& [key, value] : request.query)
+                    count += key == "action" && value == "clicked" ? 1 : 0;
+            return count;
+        }
+
+        const AnnouncementServer* server;
+        juce::StringArray opened;
+        int clickedReportsWhenOpened = -1;
+        LinkOpener::Launcher previous;
+    };
+
+    juce::StringArray actionsReported (const AnnouncementServer& server)
+    {
+        juce::StringArray actions;
+        for (const auto& request : server.requestsTo (AnnouncementProtocol::reportPath))
+            for (const auto& [key, value] : request.query)
+                if (key == "action")
+                    actions.add (value);
+        return actions;
+    }
+
+    struct Session
+    {
+        explicit Session (const juce::String& serverBase)
+        {
+            processor = std::make_unique<ORVANTAudioProcessor>();
+            processor->getAnnouncementClient().setServer (serverBase);
+        }
+
+        void openEditor() { editor = std::make_unique<ORVANTAudioProcessorEditor> (*processor); }
+
+        bool waitForBanner()
+        {
+            return MessageLoop::runUntil ([this] { return editor->getAnnouncementBanner() != nullptr
+                                                          && ! editor->getAnnouncementBanner()->getBounds().isEmpty(); },
+                                          bannerWaitMs);
+        }
+
+        bool waitForBannerToGo()
+        {
+            return MessageLoop::runUntil ([this] { return editor->getAnnouncementBanner() == nullptr; }, bannerWaitMs);
+        }
+
+        void pressBanner (juce::Point<float> at)
+        {
+            auto& banner = *editor->getAnnouncementBanner();
+            banner.mouseDown (MouseEvents::at (banner, at, MouseEvents::leftButton(), at));
+        }
+
+        std::unique_ptr<ORVANTAudioProcessor> processor;
+        std::unique_ptr<ORVANTAudioProcessorEditor> editor;
+    };
+
+    const juce::Point<float> linkPoint { 278.0f, 25.0f }, closePoint { 373.0f, 25.0f };
+
+    TEST (EditorAnnouncements, ASecondAfterOpeningTheFirstOfThreeIsShownAndReported)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        Session s (server.getBaseUrl());
+        s.openEditor();
+
+        MessageLoop::runFor (ORVANTAudioProcessorEditor::announcementCheckDelayMs - 200);
+        EXPECT_TRUE (server.requests().empty()) << "nothing is asked before the delay";
+
+        ASSERT_TRUE (s.waitForBanner());
+        auto& banner = *s.editor->getAnnouncementBanner();
+        EXPECT_EQ (banner.getAnnouncement().id, "spring");
+        EXPECT_EQ (banner.getBounds(), juce::Rectangle<int> (10, 5, 393, 50));
+        EXPECT_TRUE (s.editor->isShowingAnnouncement());
+        EXPECT_EQ (s.processor->announcements.size(), 3u);
+
+        EXPECT_EQ (server.requestsTo (AnnouncementProtocol::checkPath).size(), 1u);
+        EXPECT_EQ (actionsReported (server), juce::StringArray ("shown"));
+    }
+
+    TEST (EditorAnnouncements, AWindowClosedWithinTheDelaySendsNothing)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        MessageLoop::runFor (300);
+        s.editor.reset();
+
+        MessageLoop::runFor (ORVANTAudioProcessorEditor::announcementCheckDelayMs + 500);
+        EXPECT_TRUE (server.requests().empty());
+        EXPECT_TRUE (s.processor->announcements.empty());
+    }
+
+    TEST (EditorAnnouncements, AnEmptyListShowsNoBanner)
+    {
+        AnnouncementServer server (R"({"announcements":[]})");
+        ASSERT_TRUE (server.isRunning());
+        Session s (server.getBaseUrl());
+        s.openEditor();
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&server] { return ! server.requests().empty(); }, bannerWaitMs));
+        MessageLoop::runFor (300);
+        EXPECT_EQ (s.editor->getAnnouncementBanner(), nullptr);
+        EXPECT_TRUE (actionsReported (server).isEmpty());
+    }
+
+    TEST (EditorAnnouncements, AReopenedWindowWhoseCheckFailsShowsThePreviousFirstAgain)
+    {
+        int port = 0;
+        Session s ({});
+        {
+            AnnouncementServer server (threeAnnouncements);
+            ASSERT_TRUE (server.isRunning());
+            port = server.getPort();
+            s.processor->getAnnouncementClient().setServer (server.getBaseUrl());
+            s.openEditor();
+            ASSERT_TRUE (s.waitForBanner());
+            s.editor.reset();
+        }
+
+        // The same address now only answers with errors: the check fails, the report still arrives.
+        AnnouncementServer failing (threeAnnouncements, "status-500", port);
+        ASSERT_TRUE (failing.isRunning());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        EXPECT_EQ (s.editor->getAnnouncementBanner()->getAnnouncement().id, "spring");
+        EXPECT_EQ (failing.requestsTo (AnnouncementProtocol::checkPath).size(), 1u);
+        EXPECT_EQ (actionsReported (failing), juce::StringArray ("shown"));
+    }
+
+    TEST (EditorAnnouncements, TheLinkOpensFirstThenReportsClickedThenTheBannerGoes)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        RecordedLinks links (&server);
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        s.pressBanner (linkPoint);
+        EXPECT_EQ (links.opened, juce::StringArray ("https://www.zantoriaudio.com/sale"));
+        EXPECT_EQ (links.clickedReportsWhenOpened, 0) << "the page opens before the report";
+        EXPECT_NE (s.editor->getAnnouncementBanner(), nullptr) << "removal waits for its turn";
+
+        ASSERT_TRUE (s.waitForBannerToGo());
+        EXPECT_FALSE (s.editor->isShowingAnnouncement());
+        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "clicked" }));
+    }
+
+    TEST (EditorAnnouncements, TheCloseMarkReportsDismissedRemovesTheBannerAndOpensNothing)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        RecordedLinks links;
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        s.pressBanner (closePoint);
+        ASSERT_TRUE (s.waitForBannerToGo());
+        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "dismissed" }));
+        EXPECT_TRUE (links.opened.isEmpty());
+    }
+
+    TEST (EditorAnnouncements, AReportPostedBeforeTheWindowClosesIsStillSent)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        RecordedLinks links;
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        s.pressBanner (closePoint);
+        s.editor.reset();   // the removal step now finds no window and does nothing
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&server] { return actionsReported (server).size() == 2; }, bannerWaitMs));
+        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "dismissed" }));
+    }
+
+    // A host may delete the plug-in right after closing its window: a report still queued then
+    // must not reach the deleted processor.
+    TEST (EditorAnnouncements, AReportQueuedWhenThePluginIsDeletedIsDropped)
+    {
+        AnnouncementServer server (threeAnnouncements);
+        ASSERT_TRUE (server.isRunning());
+        RecordedLinks links;
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        s.pressBanner (linkPoint);
+        s.editor.reset();
+        s.processor.reset();
+
+        MessageLoop::runFor (500);
+        EXPECT_EQ (actionsReported (server), juce::StringArray ("shown"));
+    }
+
+    // Links come from the server: anything but a web page is refused, and a web page never goes
+    // through a shell. "clicked" is still reported and the banner removed.
+    TEST (EditorAnnouncements, AHostileLinkIsNotOpenedButTheClickIsStillReported)
+    {
+        const auto json = R"({"announcements":[{"id":"x","title":"Update","link_text":"Get it","link_url":"file:///usr/bin/xterm"}]})";
+        AnnouncementServer server (json);
+        ASSERT_TRUE (server.isRunning());
+        RecordedLinks links;
+        Session s (server.getBaseUrl());
+        s.openEditor();
+        ASSERT_TRUE (s.waitForBanner());
+
+        s.pressBanner (linkPoint);
+        ASSERT_TRUE (s.waitForBannerToGo());
+        EXPECT_TRUE (links.opened.isEmpty());
+        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "clicked" }));
+    }
+}
