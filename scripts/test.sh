@@ -29,6 +29,13 @@ configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANT_TSAN=ON
 cmake --build "$tsan_dir" --target orvant_thread_tests --parallel "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"
 
+# The plug-in once more with the announcements compiled out, as packagers build it: it must build,
+# link no HTTP client and hold none of the feature's code.
+quiet_dir="$root/build-no-announcements"
+configure "$quiet_dir" -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF -DORVANT_ANNOUNCEMENTS=OFF
+cmake --build "$quiet_dir" --target ORVANT_VST3 --parallel "$(nproc)"
+bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Release/VST3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so"
+
 # The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
 # clang so the saved-state fuzzer (libFuzzer) shares the build. The suites that drive the built
 # bundles and tools from outside, and the long decay measurements, run in the first pass only.
