@@ -59,4 +59,4 @@ echo "state fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_log"
 # Last, so the run closes on the test runner's summary.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-        -E 'RenderTool|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')
+        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')

@@ -14,13 +14,23 @@ namespace
 
     using Query = std::vector<std::pair<juce::String, juce::String>>;
 
+    /** A processor whose client talks to the local server, serving the given list. */
+    struct ClientAndServer
+    {
+        explicit ClientAndServer (const char* json) : server (json)
+        {
+            processor.getAnnouncementClient().setServer (server.getBaseUrl());
+        }
+
+        AnnouncementServer server;
+        ORVANTAudioProcessor processor;
+    };
+
     TEST (AnnouncementClient, CheckStoresTheListAndSendsItsKeysInOrder)
     {
-        AnnouncementServer server (twoAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-
-        ORVANTAudioProcessor processor;
-        processor.getAnnouncementClient().setServer (server.getBaseUrl());
+        ClientAndServer c (twoAnnouncements);
+        ASSERT_TRUE (c.server.isRunning());
+        auto& [server, processor] = c;
         processor.getAnnouncementClient().setFingerprint ("my box/home 2");
         processor.checkForAnnouncements();
 
@@ -33,15 +43,19 @@ namespace
         EXPECT_EQ (checks[0].method, "GET");
         EXPECT_EQ (checks[0].query, (Query { { "plugin", "orvant" }, { "license_type", "paid" }, { "device_fingerprint", "my box/home 2" } }));
         EXPECT_EQ (checks[0].rawQuery, "plugin=orvant&license_type=paid&device_fingerprint=my%20box%2Fhome%202");
+
+        // The id the server gave as the number 42 goes back as its text.
+        processor.trackAnnouncementAction (processor.announcements[1].id, AnnouncementProtocol::shown);
+        const auto reports = server.requestsTo (AnnouncementProtocol::reportPath);
+        ASSERT_EQ (reports.size(), 1u);
+        EXPECT_TRUE (reports[0].rawQuery.startsWith ("announcement_id=42&action=shown&")) << reports[0].rawQuery;
     }
 
     TEST (AnnouncementClient, ReportsArePostsWithTheirKeysInOrder)
     {
-        AnnouncementServer server (twoAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-
-        ORVANTAudioProcessor processor;
-        processor.getAnnouncementClient().setServer (server.getBaseUrl());
+        ClientAndServer c (twoAnnouncements);
+        ASSERT_TRUE (c.server.isRunning());
+        auto& [server, processor] = c;
         processor.getAnnouncementClient().setFingerprint ("f/1 2");
 
         for (const auto* action : { AnnouncementProtocol::shown, AnnouncementProtocol::clicked, AnnouncementProtocol::dismissed })
@@ -61,11 +75,9 @@ namespace
 
     TEST (AnnouncementClient, TheFingerprintIsTheSameInTheCheckAndEveryReport)
     {
-        AnnouncementServer server (twoAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-
-        ORVANTAudioProcessor processor;
-        processor.getAnnouncementClient().setServer (server.getBaseUrl());
+        ClientAndServer c (twoAnnouncements);
+        ASSERT_TRUE (c.server.isRunning());
+        auto& [server, processor] = c;
         processor.checkForAnnouncements();
         processor.trackAnnouncementAction ("spring", AnnouncementProtocol::shown);
 
@@ -163,11 +175,9 @@ namespace
 
     TEST (AnnouncementClient, AnEmptyListClearsTheStoredOne)
     {
-        AnnouncementServer server (R"({"announcements":[]})");
-        ASSERT_TRUE (server.isRunning());
-
-        ORVANTAudioProcessor processor;
-        processor.getAnnouncementClient().setServer (server.getBaseUrl());
+        ClientAndServer c (R"({"announcements":[]})");
+        ASSERT_TRUE (c.server.isRunning());
+        auto& [server, processor] = c;
         processor.announcements = { Announcement { "old", "", "", "", "", "" } };
         processor.checkForAnnouncements();
 

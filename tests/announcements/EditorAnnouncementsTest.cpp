@@ -92,6 +92,25 @@ namespace
 
     const juce::Point<float> linkPoint { 278.0f, 25.0f }, closePoint { 373.0f, 25.0f };
 
+    /** A window whose banner is up, showing the first announcement the local server lists. */
+    class ShownBanner : public ::testing::Test
+    {
+    protected:
+        void showBannerFrom (const char* json)
+        {
+            server = std::make_unique<AnnouncementServer> (json);
+            ASSERT_TRUE (server->isRunning());
+            links = std::make_unique<RecordedLinks> (server.get());
+            session = std::make_unique<Session> (server->getBaseUrl());
+            session->openEditor();
+            ASSERT_TRUE (session->waitForBanner());
+        }
+
+        std::unique_ptr<AnnouncementServer> server;
+        std::unique_ptr<RecordedLinks> links;
+        std::unique_ptr<Session> session;
+    };
+
     TEST (EditorAnnouncements, ASecondAfterOpeningTheFirstOfThreeIsShownAndReported)
     {
         AnnouncementServer server (threeAnnouncements);
@@ -165,90 +184,70 @@ namespace
         EXPECT_EQ (actionsReported (failing), juce::StringArray ("shown"));
     }
 
-    TEST (EditorAnnouncements, TheLinkOpensFirstThenReportsClickedThenTheBannerGoes)
+    TEST_F (ShownBanner, TheLinkOpensFirstThenReportsClickedThenTheBannerGoes)
     {
-        AnnouncementServer server (threeAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-        RecordedLinks links (&server);
-        Session s (server.getBaseUrl());
-        s.openEditor();
-        ASSERT_TRUE (s.waitForBanner());
+        ASSERT_NO_FATAL_FAILURE (showBannerFrom (threeAnnouncements));
+        auto& s = *session;
 
         s.pressBanner (linkPoint);
-        EXPECT_EQ (links.opened, juce::StringArray ("https://www.zantoriaudio.com/sale"));
-        EXPECT_EQ (links.clickedReportsWhenOpened, 0) << "the page opens before the report";
+        EXPECT_EQ (links->opened, juce::StringArray ("https://www.zantoriaudio.com/sale"));
+        EXPECT_EQ (links->clickedReportsWhenOpened, 0) << "the page opens before the report";
         EXPECT_NE (s.editor->getAnnouncementBanner(), nullptr) << "removal waits for its turn";
 
         ASSERT_TRUE (s.waitForBannerToGo());
         EXPECT_FALSE (s.editor->isShowingAnnouncement());
-        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "clicked" }));
+        EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "clicked" }));
     }
 
-    TEST (EditorAnnouncements, TheCloseMarkReportsDismissedRemovesTheBannerAndOpensNothing)
+    TEST_F (ShownBanner, TheCloseMarkReportsDismissedRemovesTheBannerAndOpensNothing)
     {
-        AnnouncementServer server (threeAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-        RecordedLinks links;
-        Session s (server.getBaseUrl());
-        s.openEditor();
-        ASSERT_TRUE (s.waitForBanner());
+        ASSERT_NO_FATAL_FAILURE (showBannerFrom (threeAnnouncements));
+        auto& s = *session;
 
         s.pressBanner (closePoint);
         ASSERT_TRUE (s.waitForBannerToGo());
-        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "dismissed" }));
-        EXPECT_TRUE (links.opened.isEmpty());
+        EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "dismissed" }));
+        EXPECT_TRUE (links->opened.isEmpty());
     }
 
-    TEST (EditorAnnouncements, AReportPostedBeforeTheWindowClosesIsStillSent)
+    TEST_F (ShownBanner, AReportPostedBeforeTheWindowClosesIsStillSent)
     {
-        AnnouncementServer server (threeAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-        RecordedLinks links;
-        Session s (server.getBaseUrl());
-        s.openEditor();
-        ASSERT_TRUE (s.waitForBanner());
+        ASSERT_NO_FATAL_FAILURE (showBannerFrom (threeAnnouncements));
+        auto& s = *session;
 
         s.pressBanner (closePoint);
         s.editor.reset();   // the removal step now finds no window and does nothing
 
-        ASSERT_TRUE (MessageLoop::runUntil ([&server] { return actionsReported (server).size() == 2; }, bannerWaitMs));
-        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "dismissed" }));
+        ASSERT_TRUE (MessageLoop::runUntil ([this] { return actionsReported (*server).size() == 2; }, bannerWaitMs));
+        EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "dismissed" }));
     }
 
     // A host may delete the plug-in right after closing its window: a report still queued then
     // must not reach the deleted processor.
-    TEST (EditorAnnouncements, AReportQueuedWhenThePluginIsDeletedIsDropped)
+    TEST_F (ShownBanner, AReportQueuedWhenThePluginIsDeletedIsDropped)
     {
-        AnnouncementServer server (threeAnnouncements);
-        ASSERT_TRUE (server.isRunning());
-        RecordedLinks links;
-        Session s (server.getBaseUrl());
-        s.openEditor();
-        ASSERT_TRUE (s.waitForBanner());
+        ASSERT_NO_FATAL_FAILURE (showBannerFrom (threeAnnouncements));
+        auto& s = *session;
 
         s.pressBanner (linkPoint);
         s.editor.reset();
         s.processor.reset();
 
         MessageLoop::runFor (500);
-        EXPECT_EQ (actionsReported (server), juce::StringArray ("shown"));
+        EXPECT_EQ (actionsReported (*server), juce::StringArray ("shown"));
     }
 
     // Links come from the server: anything but a web page is refused, and a web page never goes
     // through a shell. "clicked" is still reported and the banner removed.
-    TEST (EditorAnnouncements, AHostileLinkIsNotOpenedButTheClickIsStillReported)
+    TEST_F (ShownBanner, AHostileLinkIsNotOpenedButTheClickIsStillReported)
     {
-        const auto json = R"({"announcements":[{"id":"x","title":"Update","link_text":"Get it","link_url":"file:///usr/bin/xterm"}]})";
-        AnnouncementServer server (json);
-        ASSERT_TRUE (server.isRunning());
-        RecordedLinks links;
-        Session s (server.getBaseUrl());
-        s.openEditor();
-        ASSERT_TRUE (s.waitForBanner());
+        ASSERT_NO_FATAL_FAILURE (showBannerFrom (
+            R"({"announcements":[{"id":"x","title":"Update","link_text":"Get it","link_url":"file:///usr/bin/xterm"}]})"));
+        auto& s = *session;
 
         s.pressBanner (linkPoint);
         ASSERT_TRUE (s.waitForBannerToGo());
-        EXPECT_TRUE (links.opened.isEmpty());
-        EXPECT_EQ (actionsReported (server), juce::StringArray ({ "shown", "clicked" }));
+        EXPECT_TRUE (links->opened.isEmpty());
+        EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "clicked" }));
     }
 }

@@ -113,6 +113,21 @@ namespace
         return true;
     }
 
+    /** Stores an option's number when it is acceptable; otherwise says what the option needs. */
+    template <typename Target>
+    bool store (std::optional<double> number, bool acceptable, Target& target, const juce::String& option,
+                const char* needs, const juce::String& value, juce::String& error)
+    {
+        if (! number || ! acceptable)
+        {
+            error = "--" + option + " needs " + needs + ", got '" + value + "'";
+            return false;
+        }
+
+        target = static_cast<Target> (*number);
+        return true;
+    }
+
     bool parseToolOption (const juce::String& name, const juce::String& value, RenderOptions& options, juce::String& error)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -136,66 +151,28 @@ namespace
         }
 
         const auto number = parseNumber (value);
+        const auto within = [&number] (double low, double high) { return number && *number >= low && *number <= high; };
+        const auto whole = [&number] { return number && std::floor (*number) == *number; };
 
         if (name == "block")
-        {
-            if (! number || *number < 1 || *number > maximumBlockSize || std::floor (*number) != *number)
-            {
-                error = "--block needs a whole number from 1 to 65536, got '" + value + "'";
-                return false;
-            }
-
-            options.blockSize = static_cast<int> (*number);
-            return true;
-        }
+            return store (number, within (1, maximumBlockSize) && whole(), options.blockSize,
+                          name, "a whole number from 1 to 65536", value, error);
 
         if (name == "rate")
-        {
-            if (! number || *number < minimumRate || *number > maximumRate)
-            {
-                error = "--rate needs a sample rate from 8000 to 384000 Hz, got '" + value + "'";
-                return false;
-            }
-
-            options.sampleRate = *number;
-            return true;
-        }
+            return store (number, within (minimumRate, maximumRate), options.sampleRate,
+                          name, "a sample rate from 8000 to 384000 Hz", value, error);
 
         if (name == "tail")
-        {
-            if (! number || *number < 0.0 || *number > maximumGeneratedSeconds)
-            {
-                error = "--tail needs seconds from 0 to 3600, got '" + value + "'";
-                return false;
-            }
-
-            options.tailSeconds = *number;
-            return true;
-        }
+            return store (number, within (0.0, maximumGeneratedSeconds), options.tailSeconds,
+                          name, "seconds from 0 to 3600", value, error);
 
         if (name == "editor")
-        {
-            if (! number || *number <= 0.0 || *number > maximumEditorSeconds)
-            {
-                error = "--editor needs seconds above 0 and at most 3600, got '" + value + "'";
-                return false;
-            }
-
-            options.editorSeconds = *number;
-            return true;
-        }
+            return store (number, within (0.0, maximumEditorSeconds) && *number > 0.0, options.editorSeconds,
+                          name, "seconds above 0 and at most 3600", value, error);
 
         if (name == "editor-cycles")
-        {
-            if (! number || *number < 1 || *number > maximumEditorCycles || std::floor (*number) != *number)
-            {
-                error = "--editor-cycles needs a whole number from 1 to 1000, got '" + value + "'";
-                return false;
-            }
-
-            options.editorCycles = static_cast<int> (*number);
-            return true;
-        }
+            return store (number, within (1, maximumEditorCycles) && whole(), options.editorCycles,
+                          name, "a whole number from 1 to 1000", value, error);
 
         return parseParameter (name, value, options, error);
     }
