@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils lilv-utils sordi liblilv-dev sox valgrind python3
     clang libclang-rt-14-dev
+    dragonfly-reverb-lv2    # the reverb bench/peer-compare.sh measures ORVANT against
     fonts-liberation2 fonts-lato fonts-dejavu-core fontconfig
 )
 

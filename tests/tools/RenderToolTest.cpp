@@ -101,6 +101,18 @@ namespace
         EXPECT_TRUE (reader->usesFloatingPointData);
     }
 
+    TEST_F (RenderTool, TimesTheProcessingAloneWhenAsked)
+    {
+        const auto run = runTool ({ "noise:0.5", path ("out.wav"), "--tail", "0", "--time" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto line = run.output.fromFirstOccurrenceOf ("processing: ", false, false);
+        const double cpuSeconds = line.upToFirstOccurrenceOf (" s of CPU", false, false).getDoubleValue();
+        EXPECT_GT (cpuSeconds, 0.0) << run.output;
+        EXPECT_TRUE (line.contains ("for 0.50 s of audio")) << run.output;
+        EXPECT_TRUE (line.trim().endsWith ("x real time")) << run.output;
+    }
+
     TEST_F (RenderTool, Vst3AndLv2RenderTheSameSamples)
     {
         const juce::StringArray common { "noise:0.3", "--tail", "0.7", "--style", "Cathedral", "--hue", "0.7", "--mix", "0.8" };
@@ -278,7 +290,7 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
 
         for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
-                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles" })
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--time" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 }

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace
@@ -214,8 +215,17 @@ namespace
         int lastPercent = -1;
     };
 
+    /** CPU time this thread has used, in seconds: what the plug-in's processing costs, without
+        the host's reading, writing or waiting. */
+    double threadCpuSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+    }
+
     juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                     int totalLength, int blockSize)
+                                     int totalLength, int blockSize, double& processingSeconds)
     {
         juce::AudioBuffer<float> output (stereo, totalLength);
         output.clear();
@@ -236,7 +246,9 @@ namespace
             for (int ch = 0; ch < stereo; ++ch)
                 block.copyFrom (ch, 0, output, ch, start, length);
 
+            const double before = threadCpuSeconds();
             plugin.processBlock (block, midi);
+            processingSeconds += threadCpuSeconds() - before;
             midi.clear();
 
             for (int ch = 0; ch < stereo; ++ch)
@@ -373,7 +385,8 @@ namespace
         if (totalLength > std::numeric_limits<int>::max())
             fail ("input plus tail is too long to render in one file");
 
-        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize);
+        double processingSeconds = 0.0;
+        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize, processingSeconds);
         plugin.releaseResources();
 
         writeWav (options.outputFile, output, input.sampleRate);
@@ -382,6 +395,14 @@ namespace
             writeState (*hosted, *options.stateOut);
 
         std::printf ("%s\n", summary (options, output, input.sampleRate, pluginFile).toRawUTF8());
+
+        if (options.timeProcessing)
+        {
+            const double audioSeconds = output.getNumSamples() / input.sampleRate;
+            std::printf ("processing: %.3f s of CPU for %.2f s of audio, %.1fx real time\n", processingSeconds,
+                         audioSeconds, processingSeconds > 0.0 ? audioSeconds / processingSeconds : 0.0);
+        }
+
         return 0;
     }
 }

@@ -30,6 +30,9 @@ struct RenderOptions
     std::optional<double> editorSeconds;
     int editorCycles = 1;
 
+    /** Report the CPU time the plug-in's processing took, as a real-time factor. */
+    bool timeProcessing = false;
+
     bool showHelp = false;
 };
 
