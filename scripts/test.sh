@@ -38,7 +38,8 @@ bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Rele
 
 # The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
 # clang so the saved-state fuzzer (libFuzzer) shares the build. The suites that drive the built
-# bundles and tools from outside, and the long decay measurements, run in the first pass only.
+# bundles and tools from outside, the long decay measurements and the match against the reference
+# forms run in the first pass only.
 sanitizer_dir="$root/build-sanitizers"
 configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
@@ -59,4 +60,4 @@ echo "state fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_log"
 # Last, so the run closes on the test runner's summary.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate')
+        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|ArtworkGenerator|DecayAtEveryRate|MatchesReference')

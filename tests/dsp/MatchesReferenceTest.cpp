@@ -1,0 +1,195 @@
+// The product's engine and stages against the reference forms they replace: the same calls in the
+// same order, 10 s of noise bursts with every setting automated and style switches, at each rate
+// and block size a host may use, must give the same samples, bit for bit.
+#include "dsp/FDNReverb.h"
+#include "dsp/ImmersionProcessor.h"
+#include "dsp/SaturationProcessor.h"
+#include "dsp/ShimmerProcessor.h"
+#include "dsp/ToneControl.h"
+#include "reference/FDNReverb.h"
+#include "reference/ImmersionProcessor.h"
+#include "reference/SaturationProcessor.h"
+#include "reference/ShimmerProcessor.h"
+#include "reference/ToneControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    constexpr double scenarioSeconds = 10.0;
+    constexpr double burstSeconds = 0.75, silenceSeconds = 0.5;   // tails and the decay into silence
+    constexpr double automationSeconds = 0.25;                    // a setting moves this often
+    constexpr double styleSeconds = 2.5;                          // a style switch this often
+    constexpr juce::int64 noiseSeed = 0x5eed;
+
+    struct Scenario
+    {
+        double rate;
+        int blockSize;
+    };
+
+    void PrintTo (const Scenario& s, std::ostream* os) { *os << s.rate << " Hz, blocks of " << s.blockSize; }
+
+    std::string scenarioName (const ::testing::TestParamInfo<Scenario>& info)
+    {
+        return std::to_string (static_cast<int> (info.param.rate)) + "Hz_block" + std::to_string (info.param.blockSize);
+    }
+
+    /** Where in the scenario a block starts: drives the automation the same way for both forms. */
+    struct Moment
+    {
+        int automationStep;   // counts automationSeconds
+        int styleStep;        // counts styleSeconds
+        bool styleChanged;    // a switch happens at this block
+    };
+
+    /** Fills a block with the scenario's noise: bursts and silences, the same for both forms. */
+    void fillInput (juce::AudioBuffer<float>& block, juce::Random& random, juce::int64 start, double rate)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const double t = static_cast<double> (start + i) / rate;
+            const bool loud = std::fmod (t, burstSeconds + silenceSeconds) < burstSeconds;
+            const float left = random.nextFloat() - 0.5f, right = random.nextFloat() - 0.5f;
+            block.setSample (0, i, loud ? left : 0.0f);
+            block.setSample (1, i, loud ? right : 0.0f);
+        }
+    }
+
+    bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int& channel, int& sample)
+    {
+        for (channel = 0; channel < 2; ++channel)
+            for (sample = 0; sample < a.getNumSamples(); ++sample)
+                if (std::memcmp (a.getReadPointer (channel) + sample, b.getReadPointer (channel) + sample, sizeof (float)) != 0)
+                    return false;
+
+        return true;
+    }
+
+    /** Runs a product stage and its reference side by side through the scenario; `drive` makes the
+        same setting calls and the process call on either. Stops at the first differing sample. */
+    template <typename Product, typename Reference, typename Drive>
+    void expectSameSamples (const Scenario& scenario, Drive&& drive)
+    {
+        juce::ScopedNoDenormals noDenormals;   // as a host's audio thread runs
+
+        auto product = std::make_unique<Product>();
+        auto reference = std::make_unique<Reference>();
+        const juce::dsp::ProcessSpec spec { scenario.rate, static_cast<juce::uint32> (scenario.blockSize), 2 };
+        product->prepare (spec);
+        reference->prepare (spec);
+
+        const auto total = static_cast<juce::int64> (scenarioSeconds * scenario.rate);
+        const auto automationSamples = static_cast<juce::int64> (automationSeconds * scenario.rate);
+        const auto styleSamples = static_cast<juce::int64> (styleSeconds * scenario.rate);
+        juce::AudioBuffer<float> a (2, scenario.blockSize), b (2, scenario.blockSize);
+        juce::Random random (noiseSeed);
+        int lastStyleStep = 0;
+
+        for (juce::int64 start = 0; start < total; start += scenario.blockSize)
+        {
+            const int length = static_cast<int> (std::min<juce::int64> (scenario.blockSize, total - start));
+            a.setSize (2, length, false, false, true);
+            b.setSize (2, length, false, false, true);
+            fillInput (a, random, start, scenario.rate);
+            b.makeCopyOf (a, true);
+
+            const int styleStep = static_cast<int> (start / styleSamples);
+            const Moment moment { static_cast<int> (start / automationSamples), styleStep, styleStep != lastStyleStep };
+            lastStyleStep = styleStep;
+
+            drive (*product, a, moment);
+            drive (*reference, b, moment);
+
+            int channel = 0, sample = 0;
+            if (! sameBits (a, b, channel, sample))
+            {
+                FAIL() << "first difference at sample " << start + sample << " of channel " << channel << ": "
+                       << a.getSample (channel, sample) << " against the reference's " << b.getSample (channel, sample);
+            }
+        }
+    }
+
+    /** A value that wanders over [low, high] with the automation steps. */
+    float automated (int step, float low, float high, int salt = 0)
+    {
+        const float phase = static_cast<float> ((step * 7 + salt * 3) % 11) / 10.0f;
+        return low + (high - low) * phase;
+    }
+
+    constexpr std::array<float, 3> dampings { 0.095f, 0.095f, 0.08f };
+    constexpr std::array<float, 3> widths { 1.3f, 0.9f, 1.0f };
+
+    class MatchesReference : public ::testing::TestWithParam<Scenario> {};
+
+    TEST_P (MatchesReference, Engine)
+    {
+        expectSameSamples<FDNReverb, reference::FDNReverb> (GetParam(), [] (auto& engine, auto& block, const Moment& m)
+        {
+            const auto style = static_cast<size_t> (m.styleStep % 3);
+
+            if (m.styleChanged)
+                engine.reset();
+
+            engine.setDamping (dampings[style]);
+            engine.setStereoWidth (widths[style]);
+            engine.setDecayTime (automated (m.automationStep, 5.0f, 30.0f));
+            engine.setPreDelay (automated (m.automationStep, 0.0f, 120.0f, 1));
+            engine.process (block);
+        });
+    }
+
+    TEST_P (MatchesReference, ShimmerLayer)
+    {
+        expectSameSamples<ShimmerProcessor, reference::ShimmerProcessor> (GetParam(), [] (auto& shimmer, auto& block, const Moment& m)
+        {
+            if (m.styleChanged)
+                shimmer.reset();
+
+            shimmer.process (block, 1.0f);
+        });
+    }
+
+    TEST_P (MatchesReference, Tone)
+    {
+        expectSameSamples<ToneControl, reference::ToneControl> (GetParam(), [] (auto& tone, auto& block, const Moment& m)
+        {
+            if (m.automationStep == 0)
+            {
+                tone.setLowShelfFreq (250.0f);
+                tone.setLowShelfGain (0.0f);
+                tone.setHighShelfFreq (8000.0f);
+                tone.setHighShelfGain (0.0f);
+            }
+
+            tone.setHue (automated (m.automationStep, 0.0f, 1.0f));
+            tone.process (block);
+        });
+    }
+
+    TEST_P (MatchesReference, Immersion)
+    {
+        expectSameSamples<ImmersionProcessor, reference::ImmersionProcessor> (GetParam(), [] (auto& immersion, auto& block, const Moment& m)
+        {
+            immersion.process (block, automated (m.automationStep, 0.0f, 1.0f, 2));
+        });
+    }
+
+    TEST_P (MatchesReference, Saturation)
+    {
+        expectSameSamples<SaturationProcessor, reference::SaturationProcessor> (GetParam(), [] (auto& saturation, auto& block, const Moment& m)
+        {
+            saturation.setHue (automated (m.automationStep, 0.0f, 1.0f, 3));
+            saturation.process (block, automated (m.automationStep, 1.0f, 10.0f, 4), -16.0f);
+        });
+    }
+
+    INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, MatchesReference, ::testing::Values (
+        Scenario { 44100.0, 1 }, Scenario { 44100.0, 64 }, Scenario { 44100.0, 480 }, Scenario { 44100.0, 512 }, Scenario { 44100.0, 4096 },
+        Scenario { 48000.0, 1 }, Scenario { 48000.0, 64 }, Scenario { 48000.0, 480 }, Scenario { 48000.0, 512 }, Scenario { 48000.0, 4096 },
+        Scenario { 96000.0, 1 }, Scenario { 96000.0, 64 }, Scenario { 96000.0, 480 }, Scenario { 96000.0, 512 }, Scenario { 96000.0, 4096 }),
+        scenarioName);
+}

@@ -1,0 +1,64 @@
+// The engine and stages as they first landed, one sample at a time: the reference the
+// product's fast forms must match sample for sample. Built only into the tests.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace reference
+{
+
+/** Hue-controlled tilt of the wet signal for "Canyon" and "Cathedral": a low and a high shelf
+    moving in opposite directions plus a fixed gentle cut at 9.5 kHz. Gains glide, and the
+    shelves are rebuilt at most once every 32 samples. process() never allocates or locks. */
+class ToneControl
+{
+public:
+    static constexpr int updateInterval = 32;
+
+    ToneControl();
+
+    /** Clears the filters and snaps the gain glides; shelves already built are rebuilt for the new rate. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    /** Clears the six filters' state; glides and settings stay. */
+    void reset();
+    /** Filters channels 0 and 1 in place; a buffer with fewer channels is left alone. */
+    void process (juce::AudioBuffer<float>& buffer);
+
+    /** 0 darkens, 0.5 is neutral, 1 brightens; clamped to 0..1. */
+    void setHue (float hue);
+    void setLowShelfFreq (float hz);
+    void setLowShelfGain (float dB);
+    void setHighShelfFreq (float hz);
+    void setHighShelfGain (float dB);
+
+    // Inspection, for tests and diagnostics.
+    float getLowShelfTargetDb() const noexcept { return lowShelfGainDb.getTargetValue(); }
+    float getHighShelfTargetDb() const noexcept { return highShelfGainDb.getTargetValue(); }
+    float getLowShelfAppliedDb() const noexcept { return lowShelfGain; }
+    float getHighShelfAppliedDb() const noexcept { return highShelfGain; }
+    float getLowShelfFreq() const noexcept { return lowShelfFreq; }
+    float getHighShelfFreq() const noexcept { return highShelfFreq; }
+    bool haveShelvesBeenBuilt() const noexcept { return shelvesBuilt; }
+    /** The coefficients the high shelf runs with now (b0, b1, b2, a1, a2). */
+    const juce::dsp::IIR::Coefficients<float>& getHighShelfCoefficients() const noexcept { return *highShelfLeft.coefficients; }
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    void updateFilters();
+    void buildShelves();
+
+    Filter lowShelfLeft, lowShelfRight;
+    Filter highShelfLeft, highShelfRight;
+    Filter peakLeft, peakRight;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lowShelfGainDb { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highShelfGainDb { 0.0f };
+    float lowShelfFreq = 250.0f;
+    float lowShelfGain = 0.0f;
+    float highShelfFreq = 8000.0f;
+    float highShelfGain = 0.0f;
+    double sampleRate = 44100.0;
+    bool shelvesBuilt = false;
+};
+} // namespace reference
