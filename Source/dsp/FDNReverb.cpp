@@ -69,12 +69,38 @@ float fastTanh (float x) noexcept
 }
 
 //==============================================================================
+void FDNReverb::DelayRing::setMaximumDelay (int maximumDelaySamples)
+{
+    // As the framework's line: never less than 3 samples of reach.
+    const int reach = juce::jmax (3, maximumDelaySamples);
+    upperLimit = static_cast<float> (reach);
+    buffer.assign (static_cast<size_t> (juce::nextPowerOfTwo (reach + 2)), 0.0f);
+    mask = buffer.size() - 1;
+    clear();
+}
+
+void FDNReverb::DelayRing::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    position = 0;
+}
+
+void FDNReverb::DelayRing::setDelay (float delaySamples) noexcept
+{
+    delay = juce::jlimit (0.0f, upperLimit, delaySamples);
+    const int whole = static_cast<int> (std::floor (delay));
+    readOffset = static_cast<size_t> (whole);
+    fraction = delay - static_cast<float> (whole);
+}
+
+//==============================================================================
 void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths)
 {
+    juce::ignoreUnused (spec);
+
     for (size_t j = 0; j < numLines; ++j)
     {
-        delay[j].setMaximumDelayInSamples (static_cast<int> (lengths[j]));
-        delay[j].prepare (spec);
+        delay[j].setMaximumDelay (static_cast<int> (lengths[j]));
         delay[j].setDelay (static_cast<float> (lengths[j]));
     }
 }
@@ -82,18 +108,18 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
 void FDNReverb::DiffusionStep::reset()
 {
     for (auto& line : delay)
-        line.reset();
+        line.clear();
 }
 
-void FDNReverb::DiffusionStep::process (Vector& x)
+void FDNReverb::DiffusionStep::process (Vector& x) noexcept
 {
     Vector out;
 
     // Read before write, so a line of length t returns the value written t writes earlier.
     for (size_t j = 0; j < numLines; ++j)
     {
-        out[j] = delay[j].popSample (0);
-        delay[j].pushSample (0, x[j]);
+        out[j] = delay[j].read();
+        delay[j].write (x[j]);
     }
 
     applyHadamard16 (out);
@@ -129,8 +155,7 @@ void FDNReverb::DiffusionStep::applyHadamard16 (Vector& x) noexcept
 //==============================================================================
 void FDNReverb::FDNDelayLine::prepare (const juce::dsp::ProcessSpec& spec, size_t length)
 {
-    delay.setMaximumDelayInSamples (static_cast<int> (length));
-    delay.prepare (spec);
+    delay.setMaximumDelay (static_cast<int> (length));
     baseDelay = static_cast<float> (length);
     delay.setDelay (baseDelay);
 
@@ -142,7 +167,7 @@ void FDNReverb::FDNDelayLine::prepare (const juce::dsp::ProcessSpec& spec, size_
 
 void FDNReverb::FDNDelayLine::reset()
 {
-    delay.reset();
+    delay.clear();
     lowShelf.reset();
     peak.reset();
     highShelf.reset();
@@ -241,6 +266,7 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     updateFeedbackMatrix();
     reset();
+    walkedDelaysStale = true;
 
     stereoWidth.setCurrentAndTargetValue (1.0f);
     preDelaySamples.setCurrentAndTargetValue (0.0f);
@@ -362,18 +388,26 @@ float FDNReverb::walkedDelay (float baseDelay, float walk, float excursion) noex
     return juce::jlimit (baseDelay - excursion, baseDelay + excursion, baseDelay + walk * excursion);
 }
 
-void FDNReverb::updateRandomWalks()
+bool FDNReverb::updateRandomWalks()
 {
     if (walkUpdateCounter < walkPacing)
     {
         ++walkUpdateCounter;
-        return;
+        return false;
     }
 
     walkUpdateCounter = 0;
 
     for (auto& line : delayLines)
         line.walk = juce::jlimit (-1.0f, 1.0f, line.walk + (2.0f * walkRandom.nextFloat() - 1.0f) * walkStep);
+
+    return true;
+}
+
+void FDNReverb::applyWalkedDelays() noexcept
+{
+    for (auto& line : delayLines)
+        line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, walkExcursion));
 }
 
 void FDNReverb::processSample (float& left, float& right, float width)
@@ -407,15 +441,16 @@ void FDNReverb::processSample (float& left, float& right, float width)
     diffusionSteps[2].process (d);
     diffusionSteps[0].process (d);
 
-    updateRandomWalks();
+    // A line's delay follows its walk, which moves only every 129th sample.
+    if (updateRandomWalks() || std::exchange (walkedDelaysStale, false))
+        applyWalkedDelays();
 
     Vector y;
 
     for (size_t l = 0; l < numLines; ++l)
     {
         auto& line = delayLines[l];
-        line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, walkExcursion));
-        const float read = finiteOrZero (line.delay.popSample (0));
+        const float read = finiteOrZero (line.delay.read());
         y[l] = finiteOrZero (line.highShelf.processSample (line.peak.processSample (line.lowShelf.processSample (read))));
     }
 
@@ -438,7 +473,7 @@ void FDNReverb::processSample (float& left, float& right, float width)
     feedbackDiffusionStep.process (v);
 
     for (size_t l = 0; l < numLines; ++l)
-        delayLines[l].delay.pushSample (0, finiteOrZero (v[l]));
+        delayLines[l].delay.write (finiteOrZero (v[l]));
 
     float lateL = 0.0f, lateR = 0.0f;
     for (size_t l = 0; l < numLines; l += 2)

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 /** Soft clipper used on the engine's output: x (27 + x²) / (27 + 9 x²), saturating at ±3. */
 float fastTanh (float x) noexcept;
@@ -44,6 +45,42 @@ public:
         { 0.28f, 0.25f, 0.22f, 0.19f, 0.16f, 0.13f, 0.10f, 0.08f, 0.06f, 0.04f, 0.03f, 0.02f },
     }};
 
+    /** A delay line that is read before it is written, giving exactly the samples of the
+        framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
+        power-of-two buffer indexed by a mask instead of two modulo steps per access. */
+    class DelayRing
+    {
+    public:
+        /** Sizes and clears the buffer; allocates. */
+        void setMaximumDelay (int maximumDelaySamples);
+        void clear() noexcept;
+        void setDelay (float delaySamples) noexcept;
+        /** The delay in use: the last one set, held to the line's reach. */
+        float getDelay() const noexcept { return delay; }
+
+        float read() const noexcept
+        {
+            const float newer = buffer[(position - readOffset) & mask];
+            const float older = buffer[(position - readOffset - 1) & mask];
+            return newer + fraction * (older - newer);
+        }
+
+        void write (float sample) noexcept
+        {
+            buffer[position & mask] = sample;
+            ++position;
+        }
+
+    private:
+        std::vector<float> buffer;
+        size_t mask = 0;
+        size_t position = 0;
+        size_t readOffset = 0;
+        float delay = 0.0f;
+        float fraction = 0.0f;
+        float upperLimit = 0.0f;
+    };
+
     /** Sixteen parallel delay lines followed by an orthonormal 16-point Hadamard mix. */
     class DiffusionStep
     {
@@ -51,12 +88,12 @@ public:
         void prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths);
         void reset();
         /** Reads every line, then writes x into it; x becomes the mixed reads. */
-        void process (Vector& x);
+        void process (Vector& x) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
 
     private:
-        std::array<LinearDelay, numLines> delay;
+        std::array<DelayRing, numLines> delay;
     };
 
     /** One line of the network with its fixed tone filters and its random-walk position. */
@@ -66,7 +103,7 @@ public:
         void prepare (const juce::dsp::ProcessSpec& spec, size_t length);
         void reset();
 
-        LinearDelay delay;
+        DelayRing delay;
         Filter lowShelf, peak, highShelf;
         float baseDelay = 0.0f;
         float walk = 0.0f;
@@ -115,7 +152,9 @@ private:
     void updateFeedbackMatrix();
     void configureERTaps();
     void processSample (float& left, float& right, float width);
-    void updateRandomWalks();
+    /** Moves the walks every 129th call; true when they moved. */
+    bool updateRandomWalks();
+    void applyWalkedDelays() noexcept;
 
     double sampleRate = 44100.0;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
@@ -134,5 +173,6 @@ private:
     float lastDecayTime = -1.0f;
     juce::Random walkRandom { 12345 };
     int walkUpdateCounter = 0;
+    bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
 };
