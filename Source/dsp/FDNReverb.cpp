@@ -155,22 +155,51 @@ void FDNReverb::DiffusionStep::applyHadamard16 (Vector& x) noexcept
 //==============================================================================
 void FDNReverb::FDNDelayLine::prepare (const juce::dsp::ProcessSpec& spec, size_t length)
 {
+    juce::ignoreUnused (spec);
     delay.setMaximumDelay (static_cast<int> (length));
     baseDelay = static_cast<float> (length);
     delay.setDelay (baseDelay);
-
-    // Coefficients first, so preparing sizes each filter's state for second order.
-    prepareFilter (lowShelf, Coefficients::makeLowShelf (spec.sampleRate, lowShelfHz, shelfQ, unityGain), spec);
-    prepareFilter (peak, Coefficients::makePeakFilter (spec.sampleRate, peakHz, peakQ, unityGain), spec);
-    prepareFilter (highShelf, Coefficients::makeHighShelf (spec.sampleRate, dampingShelfHz, shelfQ, unityGain), spec);
 }
 
 void FDNReverb::FDNDelayLine::reset()
 {
     delay.clear();
-    lowShelf.reset();
-    peak.reset();
-    highShelf.reset();
+}
+
+//==============================================================================
+void FDNReverb::LineFilterBank::setSection (size_t section, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+{
+    const auto* c = coefficients.getRawCoefficients();
+    auto& target = sections[section];
+    target.b0.fill (c[0]);
+    target.b1.fill (c[1]);
+    target.b2.fill (c[2]);
+    target.a1.fill (c[3]);
+    target.a2.fill (c[4]);
+}
+
+void FDNReverb::LineFilterBank::reset() noexcept
+{
+    for (auto& section : sections)
+    {
+        section.state1.fill (0.0f);
+        section.state2.fill (0.0f);
+    }
+}
+
+void FDNReverb::LineFilterBank::process (Vector& x) noexcept
+{
+    for (auto& f : sections)
+    {
+        for (size_t l = 0; l < numLines; ++l)
+        {
+            const float in = x[l];
+            const float out = (f.b0[l] * in) + f.state1[l];
+            f.state1[l] = (f.b1[l] * in) - (f.a1[l] * out) + f.state2[l];
+            f.state2[l] = (f.b2[l] * in) - (f.a2[l] * out);
+            x[l] = out;
+        }
+    }
 }
 
 //==============================================================================
@@ -257,6 +286,11 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
         delayLines[l].prepare (spec, static_cast<size_t> (nominal + adjustment));
     }
 
+    lineFilters.setSection (LineFilterBank::lowShelf, *Coefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, unityGain));
+    lineFilters.setSection (LineFilterBank::peak, *Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, unityGain));
+    dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
+    lineFilters.setSection (LineFilterBank::highShelf, *dampingCoefficients);
+
     prepareSharedPair (inputHighPassLeft, inputHighPassRight, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
     prepareFilter (outputHighPass, Coefficients::makeHighPass (sampleRate, outputHighPassHz), spec);
 
@@ -297,6 +331,10 @@ void FDNReverb::updateFeedbackMatrix()
     for (size_t k = 0; k < numLines; ++k)
         for (size_t l = 0; l < numLines; ++l)
             feedbackMatrix[k][l] = (k == l ? 1.0f : 0.0f) - 2.0f * v[k] * v[l];
+
+    for (size_t k = 0; k < numLines; ++k)
+        for (size_t l = 0; l < numLines; ++l)
+            feedbackMatrixByColumn[l][k] = feedbackMatrix[k][l];
 }
 
 void FDNReverb::reset()
@@ -311,6 +349,7 @@ void FDNReverb::reset()
     for (auto& line : delayLines)
         line.reset();
 
+    lineFilters.reset();
     inputHighPassLeft.reset();
     inputHighPassRight.reset();
     outputHighPass.reset();
@@ -351,9 +390,14 @@ void FDNReverb::setDamping (float amount)
     const float gain = juce::Decibels::decibelsToGain (dB, -100.0f);
     const auto values = ArrayCoefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, gain);
 
-    // Written into each line's existing set: no allocation on the audio thread, state kept.
-    for (auto& line : delayLines)
-        *line.highShelf.coefficients = values;
+    // Normalised by the framework into the set made in prepare: no allocation on the audio
+    // thread, and the filters' state is kept.
+    if (dampingCoefficients == nullptr)
+        dampingCoefficients = new Coefficients (values);
+    else
+        *dampingCoefficients = values;
+
+    lineFilters.setSection (LineFilterBank::highShelf, *dampingCoefficients);
 }
 
 void FDNReverb::setPreDelay (float milliseconds)
@@ -448,26 +492,26 @@ void FDNReverb::processSample (float& left, float& right, float width)
     Vector y;
 
     for (size_t l = 0; l < numLines; ++l)
-    {
-        auto& line = delayLines[l];
-        const float read = finiteOrZero (line.delay.read());
-        y[l] = finiteOrZero (line.highShelf.processSample (line.peak.processSample (line.lowShelf.processSample (read))));
-    }
+        y[l] = finiteOrZero (delayLines[l].delay.read());
+
+    lineFilters.process (y);
+
+    for (auto& value : y)
+        value = finiteOrZero (value);
 
     Vector f;
     for (size_t l = 0; l < numLines; ++l)
         f[l] = finiteOrZero (y[l] * feedbackGains[l]);
 
+    // Row k's sum runs over l in order, as one lane per row.
+    Vector s {};
+    for (size_t l = 0; l < numLines; ++l)
+        for (size_t k = 0; k < numLines; ++k)
+            s[k] += feedbackMatrixByColumn[l][k] * f[l];
+
     Vector v;
     for (size_t k = 0; k < numLines; ++k)
-    {
-        float s = 0.0f;
-        for (size_t l = 0; l < numLines; ++l)
-            s += feedbackMatrix[k][l] * f[l];
-
-        s = juce::jlimit (-matrixLimit, matrixLimit, s);
-        v[k] = (s + inputScale * d[k]) * fdnPolarities[k];
-    }
+        v[k] = (juce::jlimit (-matrixLimit, matrixLimit, s[k]) + inputScale * d[k]) * fdnPolarities[k];
 
     // Step 0's second pass, on the feedback vector, through its own lines.
     feedbackDiffusionStep.process (v);

@@ -96,7 +96,7 @@ public:
         std::array<DelayRing, numLines> delay;
     };
 
-    /** One line of the network with its fixed tone filters and its random-walk position. */
+    /** One line of the network with its random-walk position. */
     class FDNDelayLine
     {
     public:
@@ -104,9 +104,33 @@ public:
         void reset();
 
         DelayRing delay;
-        Filter lowShelf, peak, highShelf;
         float baseDelay = 0.0f;
         float walk = 0.0f;
+    };
+
+    /** The lines' fixed tone filters (a low shelf, a peak and the damping high shelf on every
+        line) as one bank with a lane per line. Each lane computes exactly what the framework's
+        second-order filter (transposed direct form II) computes, so the loops over the sixteen
+        lanes can run side by side. */
+    class LineFilterBank
+    {
+    public:
+        enum SectionIndex : size_t { lowShelf, peak, highShelf, numSections };
+
+        /** Sets a section's coefficients on every line: the framework's normalised b0, b1, b2, a1, a2. */
+        void setSection (size_t section, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept;
+        void reset() noexcept;
+        /** Runs each lane through the low shelf, the peak and the high shelf, in place. */
+        void process (Vector& x) noexcept;
+
+    private:
+        struct Section
+        {
+            Vector b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
+            Vector state1 {}, state2 {};
+        };
+
+        std::array<Section, numSections> sections;
     };
 
     /** One early-reflection tap: a delay and a gain per side. */
@@ -162,7 +186,10 @@ private:
     std::array<DiffusionStep, numDiffusionSteps> diffusionSteps;
     DiffusionStep feedbackDiffusionStep;   // step 0's second pass, on the feedback vector
     std::array<FDNDelayLine, numLines> delayLines;
+    LineFilterBank lineFilters;
+    juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;   // made in prepare, rewritten in place
     std::array<Vector, numLines> feedbackMatrix {};
+    std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
     Vector feedbackGains {};
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
     Filter erLowPassLeft, erLowPassRight;
