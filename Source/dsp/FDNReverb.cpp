@@ -209,10 +209,7 @@ void FDNReverb::EarlyReflection::prepare (const juce::dsp::ProcessSpec& spec, fl
     const int maxDelay = static_cast<int> (static_cast<double> (erMaximumSeconds) * spec.sampleRate);
 
     for (auto* line : { &leftDelay, &rightDelay })
-    {
-        line->setMaximumDelayInSamples (maxDelay);
-        line->prepare (spec);
-    }
+        line->setMaximumDelay (maxDelay);
 
     const auto rate = static_cast<float> (spec.sampleRate);
     leftDelay.setDelay (leftMs * rate / 1000.0f);
@@ -223,8 +220,8 @@ void FDNReverb::EarlyReflection::prepare (const juce::dsp::ProcessSpec& spec, fl
 
 void FDNReverb::EarlyReflection::reset()
 {
-    leftDelay.reset();
-    rightDelay.reset();
+    leftDelay.clear();
+    rightDelay.clear();
 }
 
 //==============================================================================
@@ -468,10 +465,10 @@ void FDNReverb::processSample (float& left, float& right, float width)
 
     for (auto& reflection : earlyReflections)
     {
-        const float readL = reflection.leftDelay.popSample (0);
-        const float readR = reflection.rightDelay.popSample (0);
-        reflection.leftDelay.pushSample (0, e);
-        reflection.rightDelay.pushSample (0, e);
+        const float readL = reflection.leftDelay.read();
+        const float readR = reflection.rightDelay.read();
+        reflection.leftDelay.write (e);
+        reflection.rightDelay.write (e);
         erL += readL * reflection.leftGain;
         erR += readR * reflection.rightGain;
     }

@@ -20,7 +20,6 @@ public:
     static constexpr size_t numEarlyReflections = 12;
 
     using Vector = std::array<float, numLines>;
-    using LinearDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
     using Filter = juce::dsp::IIR::Filter<float>;
 
     /** Main line lengths, in samples at 48 kHz. */
@@ -140,7 +139,7 @@ public:
         void prepare (const juce::dsp::ProcessSpec& spec, float leftMs, float rightMs, float leftGainIn, float rightGainIn);
         void reset();
 
-        LinearDelay leftDelay, rightDelay;
+        DelayRing leftDelay, rightDelay;
         float leftGain = 0.0f;
         float rightGain = 0.0f;
     };

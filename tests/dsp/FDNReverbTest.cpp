@@ -182,14 +182,14 @@ namespace
     }
 
     /** Indices and values of the non-zero samples of a line fed a unit impulse. */
-    std::vector<std::pair<int, float>> impulseResponse (FDNReverb::LinearDelay& line, int length)
+    std::vector<std::pair<int, float>> impulseResponse (FDNReverb::DelayRing& line, int length)
     {
         std::vector<std::pair<int, float>> hits;
 
         for (int i = 0; i < length; ++i)
         {
-            const float read = line.popSample (0);
-            line.pushSample (0, i == 0 ? 1.0f : 0.0f);
+            const float read = line.read();
+            line.write (i == 0 ? 1.0f : 0.0f);
             if (read != 0.0f)
                 hits.emplace_back (i, read);
         }
