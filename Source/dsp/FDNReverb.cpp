@@ -38,23 +38,6 @@ namespace
     constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
 
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
-    /** Gives two filters one shared coefficient set, then clears their state. */
-    void prepareSharedPair (juce::dsp::IIR::Filter<float>& left, juce::dsp::IIR::Filter<float>& right,
-                            const Coefficients::Ptr& coefficients, const juce::dsp::ProcessSpec& spec)
-    {
-        left.coefficients = coefficients;
-        right.coefficients = coefficients;
-        left.prepare (spec);
-        right.prepare (spec);
-    }
-
-    void prepareFilter (juce::dsp::IIR::Filter<float>& filter, const Coefficients::Ptr& coefficients,
-                        const juce::dsp::ProcessSpec& spec)
-    {
-        filter.coefficients = coefficients;
-        filter.prepare (spec);
-    }
 }
 
 float fastTanh (float x) noexcept
@@ -164,6 +147,17 @@ void FDNReverb::FDNDelayLine::prepare (const juce::dsp::ProcessSpec& spec, size_
 void FDNReverb::FDNDelayLine::reset()
 {
     delay.clear();
+}
+
+//==============================================================================
+void FDNReverb::Biquad::setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+{
+    const auto* c = coefficients.getRawCoefficients();
+    b0 = c[0];
+    b1 = c[1];
+    b2 = c[2];
+    a1 = c[3];
+    a2 = c[4];
 }
 
 //==============================================================================
@@ -288,12 +282,16 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
     lineFilters.setSection (LineFilterBank::highShelf, *dampingCoefficients);
 
-    prepareSharedPair (inputHighPassLeft, inputHighPassRight, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
-    prepareFilter (outputHighPass, Coefficients::makeHighPass (sampleRate, outputHighPassHz), spec);
+    const auto inputHighPass = Coefficients::makeHighPass (sampleRate, inputHighPassHz);
+    inputHighPassLeft.setCoefficients (*inputHighPass);
+    inputHighPassRight.setCoefficients (*inputHighPass);
+    outputHighPass.setCoefficients (*Coefficients::makeHighPass (sampleRate, outputHighPassHz));
 
     configureERTaps();
 
-    prepareSharedPair (erLowPassLeft, erLowPassRight, Coefficients::makeLowPass (sampleRate, erLowPassHz), spec);
+    const auto erLowPass = Coefficients::makeLowPass (sampleRate, erLowPassHz);
+    erLowPassLeft.setCoefficients (*erLowPass);
+    erLowPassRight.setCoefficients (*erLowPass);
 
     updateFeedbackMatrix();
     reset();

@@ -20,7 +20,6 @@ public:
     static constexpr size_t numEarlyReflections = 12;
 
     using Vector = std::array<float, numLines>;
-    using Filter = juce::dsp::IIR::Filter<float>;
 
     /** Main line lengths, in samples at 48 kHz. */
     static constexpr std::array<size_t, numLines> fdnDelayLengths {
@@ -93,6 +92,28 @@ public:
 
     private:
         std::array<DelayRing, numLines> delay;
+    };
+
+    /** A second-order filter that computes for each sample exactly what the framework's filter
+        computes (transposed direct form II), without its per-call checks and indirections. */
+    class Biquad
+    {
+    public:
+        /** Takes the framework's normalised b0, b1, b2, a1, a2. */
+        void setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept;
+        void reset() noexcept { state1 = state2 = 0.0f; }
+
+        float processSample (float in) noexcept
+        {
+            const float out = (b0 * in) + state1;
+            state1 = (b1 * in) - (a1 * out) + state2;
+            state2 = (b2 * in) - (a2 * out);
+            return out;
+        }
+
+    private:
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float state1 = 0.0f, state2 = 0.0f;
     };
 
     /** One line of the network with its random-walk position. */
@@ -191,10 +212,10 @@ private:
     std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
     Vector feedbackGains {};
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
-    Filter erLowPassLeft, erLowPassRight;
+    Biquad erLowPassLeft, erLowPassRight;
     float erGain = 0.05f;
-    Filter inputHighPassLeft, inputHighPassRight;
-    Filter outputHighPass;
+    Biquad inputHighPassLeft, inputHighPassRight;
+    Biquad outputHighPass;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stereoWidth { 1.0f };
     float lastDecayTime = -1.0f;
     juce::Random walkRandom { 12345 };
