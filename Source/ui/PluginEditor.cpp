@@ -291,20 +291,18 @@ namespace
 
 void ORVANTAudioProcessorEditor::scheduleAnnouncementCheck()
 {
-    juce::Timer::callAfterDelay (announcementCheckDelayMs, [editor = EditorPointer (this), owner = ProcessorPointer (&processorRef)]
+    announcementCheckTimer.task = [this] { checkForAnnouncementsNow(); };
+    announcementCheckTimer.startTimer (announcementCheckDelayMs);
+}
+
+void ORVANTAudioProcessorEditor::checkForAnnouncementsNow()
+{
+    processorRef.checkForAnnouncements();
+
+    juce::MessageManager::callAsync ([editor = EditorPointer (this)]
     {
-        auto* p = owner.get();
-
-        if (editor == nullptr || p == nullptr)
-            return;
-
-        p->checkForAnnouncements();
-
-        juce::MessageManager::callAsync ([editor]
-        {
-            if (editor != nullptr)
-                editor->showFirstAnnouncement();
-        });
+        if (editor != nullptr)
+            editor->showFirstAnnouncement();
     });
 }
 

@@ -13,6 +13,7 @@
 #endif
 
 #include <array>
+#include <functional>
 
 /** The plug-in's window: a fixed 413 × 434 faceplate with the style dropdown, the Hue and
     Expanse sliders, the Mix knob, the value bubble and the glow, wired to the parameters. */
@@ -74,7 +75,20 @@ private:
 
    #if ORVANT_ANNOUNCEMENTS
     void scheduleAnnouncementCheck();
+    void checkForAnnouncementsNow();
     void removeAnnouncementBanner();
+
+    /** Fires once. Owned by the window, so a window closed before it fires takes it along:
+        nothing runs later, and nothing is left pending when the plug-in is unloaded. */
+    struct OneShotTimer : juce::Timer
+    {
+        std::function<void()> task;
+        void timerCallback() override
+        {
+            stopTimer();
+            task();
+        }
+    };
    #endif
 
     /** A control of the opening animation with its parameter; it stops as soon as the user
@@ -108,6 +122,10 @@ private:
     bool openingAnimationActive = true;
     int openingAnimationFrame = 0;
     std::array<AnimatedControl, 3> animatedControls;
+
+   #if ORVANT_ANNOUNCEMENTS
+    OneShotTimer announcementCheckTimer;
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessorEditor)
 };
