@@ -150,17 +150,6 @@ void FDNReverb::FDNDelayLine::reset()
 }
 
 //==============================================================================
-void FDNReverb::Biquad::setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
-{
-    const auto* c = coefficients.getRawCoefficients();
-    b0 = c[0];
-    b1 = c[1];
-    b2 = c[2];
-    a1 = c[3];
-    a2 = c[4];
-}
-
-//==============================================================================
 void FDNReverb::LineFilterBank::setSection (size_t section, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
 {
     const auto* c = coefficients.getRawCoefficients();

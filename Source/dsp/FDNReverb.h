@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
 #include <vector>
 
@@ -92,28 +94,6 @@ public:
 
     private:
         std::array<DelayRing, numLines> delay;
-    };
-
-    /** A second-order filter that computes for each sample exactly what the framework's filter
-        computes (transposed direct form II), without its per-call checks and indirections. */
-    class Biquad
-    {
-    public:
-        /** Takes the framework's normalised b0, b1, b2, a1, a2. */
-        void setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept;
-        void reset() noexcept { state1 = state2 = 0.0f; }
-
-        float processSample (float in) noexcept
-        {
-            const float out = (b0 * in) + state1;
-            state1 = (b1 * in) - (a1 * out) + state2;
-            state2 = (b2 * in) - (a2 * out);
-            return out;
-        }
-
-    private:
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float state1 = 0.0f, state2 = 0.0f;
     };
 
     /** One line of the network with its random-walk position. */

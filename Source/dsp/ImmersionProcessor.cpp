@@ -6,12 +6,13 @@ namespace
 
     constexpr double depthRampSeconds = 0.1;
 
-    void preparePair (juce::dsp::IIR::Filter<float>& left, juce::dsp::IIR::Filter<float>& right,
-                      const Coefficients::Ptr& coefficients, const juce::dsp::ProcessSpec& spec)
+    void preparePair (Biquad& left, Biquad& right, const Coefficients::Ptr& coefficients, const juce::dsp::ProcessSpec&)
     {
-        left.coefficients = right.coefficients = coefficients;
-        left.prepare (spec);
-        right.prepare (spec);
+        for (auto* filter : { &left, &right })
+        {
+            filter->setCoefficients (*coefficients);
+            filter->reset();
+        }
     }
 
     /** One band's mid plus or minus its widened side. */

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 /** Three-band mid/side widener: splits at 200 Hz and 2 kHz and raises each band's side
     signal by a depth-dependent factor, least in the lows. process() never allocates or locks. */
 class ImmersionProcessor
@@ -23,7 +25,7 @@ public:
     float getCurrentDepth() const noexcept { return depth.getCurrentValue(); }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = Biquad;
 
     struct FilterPair
     {

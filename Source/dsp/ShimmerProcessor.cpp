@@ -31,13 +31,13 @@ namespace
     constexpr float pi = 3.1415927f;
     constexpr float minimumAmount = 0.001f;
 
-    void share (std::initializer_list<juce::dsp::IIR::Filter<float>*> filters, const Coefficients::Ptr& coefficients,
-                const juce::dsp::ProcessSpec& spec)
+    void share (std::initializer_list<Biquad*> filters, const Coefficients::Ptr& coefficients,
+                const juce::dsp::ProcessSpec&)
     {
         for (auto* filter : filters)
         {
-            filter->coefficients = coefficients;
-            filter->prepare (spec);
+            filter->setCoefficients (*coefficients);
+            filter->reset();
         }
     }
 }

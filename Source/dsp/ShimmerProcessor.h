@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
 #include <tuple>
 
@@ -34,7 +36,7 @@ public:
     std::pair<float, float> applyWidth (float left, float right) const noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = Biquad;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void placeVoices();
