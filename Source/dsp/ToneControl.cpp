@@ -30,24 +30,35 @@ namespace
 }
 
 ToneControl::ToneControl()
+    : lowShelfCoefficients (makeSecondOrderPassThrough()),
+      highShelfCoefficients (makeSecondOrderPassThrough()),
+      peakCoefficients (makeSecondOrderPassThrough())
 {
-    lowShelfLeft.coefficients = lowShelfRight.coefficients = makeSecondOrderPassThrough();
-    highShelfLeft.coefficients = highShelfRight.coefficients = makeSecondOrderPassThrough();
+    useCoefficients();
+}
+
+void ToneControl::useCoefficients() noexcept
+{
+    lowShelfLeft.setCoefficients (*lowShelfCoefficients);
+    lowShelfRight.setCoefficients (*lowShelfCoefficients);
+    highShelfLeft.setCoefficients (*highShelfCoefficients);
+    highShelfRight.setCoefficients (*highShelfCoefficients);
+    peakLeft.setCoefficients (*peakCoefficients);
+    peakRight.setCoefficients (*peakCoefficients);
 }
 
 void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    peakLeft.coefficients = peakRight.coefficients
-        = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
+    peakCoefficients = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
 
     // A finished glide would otherwise leave the shelves designed for the old rate.
     if (shelvesBuilt)
         buildShelves();
 
-    for (auto* filter : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight, &peakLeft, &peakRight })
-        filter->prepare (spec);
+    useCoefficients();
+    reset();
 
     lowShelfGainDb.reset (sampleRate, glideSeconds);
     highShelfGainDb.reset (sampleRate, glideSeconds);
@@ -98,10 +109,11 @@ void ToneControl::updateFilters()
 
 void ToneControl::buildShelves()
 {
-    // Written into the shared sets in place: no allocation, and the filters keep their state.
-    *lowShelfLeft.coefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
-    *highShelfLeft.coefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
+    // Written into the sets in place: no allocation, and the filters keep their state.
+    *lowShelfCoefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
+    *highShelfCoefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
     shelvesBuilt = true;
+    useCoefficients();
 }
 
 void ToneControl::process (juce::AudioBuffer<float>& buffer)

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 /** Hue-controlled tilt of the wet signal for "Canyon" and "Cathedral": a low and a high shelf
     moving in opposite directions plus a fixed gentle cut at 9.5 kHz. Gains glide, and the
     shelves are rebuilt at most once every 32 samples. process() never allocates or locks. */
@@ -36,17 +38,21 @@ public:
     float getHighShelfFreq() const noexcept { return highShelfFreq; }
     bool haveShelvesBeenBuilt() const noexcept { return shelvesBuilt; }
     /** The coefficients the high shelf runs with now (b0, b1, b2, a1, a2). */
-    const juce::dsp::IIR::Coefficients<float>& getHighShelfCoefficients() const noexcept { return *highShelfLeft.coefficients; }
+    const juce::dsp::IIR::Coefficients<float>& getHighShelfCoefficients() const noexcept { return *highShelfCoefficients; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void updateFilters();
     void buildShelves();
+    /** Hands the designed sets to the filters that run them. */
+    void useCoefficients() noexcept;
 
-    Filter lowShelfLeft, lowShelfRight;
-    Filter highShelfLeft, highShelfRight;
-    Filter peakLeft, peakRight;
+    // Designed with the framework, in place (no allocation once made); run by the Biquads.
+    Coefficients::Ptr lowShelfCoefficients, highShelfCoefficients, peakCoefficients;
+    Biquad lowShelfLeft, lowShelfRight;
+    Biquad highShelfLeft, highShelfRight;
+    Biquad peakLeft, peakRight;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lowShelfGainDb { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highShelfGainDb { 0.0f };
     float lowShelfFreq = 250.0f;
