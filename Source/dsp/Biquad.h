@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <initializer_list>
+
 /** A second-order filter that computes for each sample exactly what the framework's IIR filter
     computes (transposed direct form II, the same operations in the same order), without its
     per-call order check and indirections. The coefficients are copied from the framework's
@@ -33,3 +35,13 @@ private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float state1 = 0.0f, state2 = 0.0f;
 };
+
+/** Gives filters one coefficient set and clears their state, as preparing the framework's filters does. */
+inline void prepareWith (std::initializer_list<Biquad*> filters, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+{
+    for (auto* filter : filters)
+    {
+        filter->setCoefficients (coefficients);
+        filter->reset();
+    }
+}

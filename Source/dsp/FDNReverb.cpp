@@ -271,16 +271,12 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
     lineFilters.setSection (LineFilterBank::highShelf, *dampingCoefficients);
 
-    const auto inputHighPass = Coefficients::makeHighPass (sampleRate, inputHighPassHz);
-    inputHighPassLeft.setCoefficients (*inputHighPass);
-    inputHighPassRight.setCoefficients (*inputHighPass);
-    outputHighPass.setCoefficients (*Coefficients::makeHighPass (sampleRate, outputHighPassHz));
+    prepareWith ({ &inputHighPassLeft, &inputHighPassRight }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    prepareWith ({ &outputHighPass }, *Coefficients::makeHighPass (sampleRate, outputHighPassHz));
 
     configureERTaps();
 
-    const auto erLowPass = Coefficients::makeLowPass (sampleRate, erLowPassHz);
-    erLowPassLeft.setCoefficients (*erLowPass);
-    erLowPassRight.setCoefficients (*erLowPass);
+    prepareWith ({ &erLowPassLeft, &erLowPassRight }, *Coefficients::makeLowPass (sampleRate, erLowPassHz));
 
     updateFeedbackMatrix();
     reset();

@@ -6,15 +6,6 @@ namespace
 
     constexpr double depthRampSeconds = 0.1;
 
-    void preparePair (Biquad& left, Biquad& right, const Coefficients::Ptr& coefficients, const juce::dsp::ProcessSpec&)
-    {
-        for (auto* filter : { &left, &right })
-        {
-            filter->setCoefficients (*coefficients);
-            filter->reset();
-        }
-    }
-
     /** One band's mid plus or minus its widened side. */
     struct Widened
     {
@@ -33,10 +24,10 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    preparePair (lowBandLowPass.left, lowBandLowPass.right, Coefficients::makeLowPass (sampleRate, lowSplitHz), spec);
-    preparePair (splitHighPass.left, splitHighPass.right, Coefficients::makeHighPass (sampleRate, lowSplitHz), spec);
-    preparePair (midBandLowPass.left, midBandLowPass.right, Coefficients::makeLowPass (sampleRate, highSplitHz), spec);
-    preparePair (highBandHighPass.left, highBandHighPass.right, Coefficients::makeHighPass (sampleRate, highSplitHz), spec);
+    prepareWith ({ &lowBandLowPass.left, &lowBandLowPass.right }, *Coefficients::makeLowPass (sampleRate, lowSplitHz));
+    prepareWith ({ &splitHighPass.left, &splitHighPass.right }, *Coefficients::makeHighPass (sampleRate, lowSplitHz));
+    prepareWith ({ &midBandLowPass.left, &midBandLowPass.right }, *Coefficients::makeLowPass (sampleRate, highSplitHz));
+    prepareWith ({ &highBandHighPass.left, &highBandHighPass.right }, *Coefficients::makeHighPass (sampleRate, highSplitHz));
 
     depth.reset (sampleRate, depthRampSeconds);
 }

@@ -30,32 +30,22 @@ namespace
     constexpr float diffusionFeed = 0.03f, diffusionReturn = 0.25f;
     constexpr float pi = 3.1415927f;
     constexpr float minimumAmount = 0.001f;
-
-    void share (std::initializer_list<Biquad*> filters, const Coefficients::Ptr& coefficients,
-                const juce::dsp::ProcessSpec&)
-    {
-        for (auto* filter : filters)
-        {
-            filter->setCoefficients (*coefficients);
-            filter->reset();
-        }
-    }
 }
 
 void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    share ({ &inputHighPass[0], &inputHighPass[1] }, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
-    share ({ &inputLowPass[0], &inputLowPass[1] }, Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)), spec);
-    share ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, Coefficients::makeHighPass (sampleRate, octaveBandLowHz), spec);
-    share ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, Coefficients::makeLowPass (sampleRate, octaveBandHighHz), spec);
-    share ({ &octaveSmoothing[0], &octaveSmoothing[1], &octaveSmoothing[2], &octaveSmoothing[3] },
-           Coefficients::makeLowPass (sampleRate, octaveSmoothingHz), spec);
-    share ({ &rectifierDcBlock[0], &rectifierDcBlock[1], &rectifierDcBlock[2], &rectifierDcBlock[3] },
-           Coefficients::makeHighPass (sampleRate, dcBlockHz), spec);
-    share ({ &voiceDcBlock[0], &voiceDcBlock[1], &voiceDcBlock[2], &voiceDcBlock[3] },
-           Coefficients::makeHighPass (sampleRate, dcBlockHz), spec);
+    prepareWith ({ &inputHighPass[0], &inputHighPass[1] }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    prepareWith ({ &inputLowPass[0], &inputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
+    prepareWith ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
+    prepareWith ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
+    prepareWith ({ &octaveSmoothing[0], &octaveSmoothing[1], &octaveSmoothing[2], &octaveSmoothing[3] },
+                 *Coefficients::makeLowPass (sampleRate, octaveSmoothingHz));
+    prepareWith ({ &rectifierDcBlock[0], &rectifierDcBlock[1], &rectifierDcBlock[2], &rectifierDcBlock[3] },
+                 *Coefficients::makeHighPass (sampleRate, dcBlockHz));
+    prepareWith ({ &voiceDcBlock[0], &voiceDcBlock[1], &voiceDcBlock[2], &voiceDcBlock[3] },
+                 *Coefficients::makeHighPass (sampleRate, dcBlockHz));
 
     ringBuffer.setSize (2, ringLength);
     ringBuffer.clear();
@@ -75,13 +65,13 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     fadeLength = juce::jlimit (8, grainSize / 2, fadeLength);
     placeVoices();
 
-    share ({ &outputLowPass[0], &outputLowPass[1] }, Coefficients::makeLowPass (sampleRate, outputLowPassHz), spec);
-    share ({ &voice2LowPass[0], &voice2LowPass[1] }, Coefficients::makeLowPass (sampleRate, outputLowPassHz), spec);
-    share ({ &outputNotch[0], &outputNotch[1] }, Coefficients::makeNotch (sampleRate, notchHz, notchQ), spec);
-    share ({ &voiceLowPass[0], &voiceLowPass[1] }, Coefficients::makeLowPass (sampleRate, voiceLowPassHz), spec);
+    prepareWith ({ &outputLowPass[0], &outputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    prepareWith ({ &voice2LowPass[0], &voice2LowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    prepareWith ({ &outputNotch[0], &outputNotch[1] }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
+    prepareWith ({ &voiceLowPass[0], &voiceLowPass[1] }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
 
     for (size_t k = 0; k < numAllpasses; ++k)
-        share ({ &allpassLeft[k], &allpassRight[k] }, Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ), spec);
+        prepareWith ({ &allpassLeft[k], &allpassRight[k] }, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
 
     const auto rate = static_cast<float> (sampleRate);
 

@@ -339,7 +339,6 @@ void ORVANTAudioProcessorEditor::showFirstAnnouncement()
 
     addAndMakeVisible (*announcementBanner);
     announcementBanner->toFront (false);
-    announcementBanner->setWantsKeyboardFocus (false);
     showingAnnouncement = true;
 
     processorRef.trackAnnouncementAction (a.id, AnnouncementProtocol::shown);

@@ -4,6 +4,7 @@
 #include "helpers/AnnouncementServer.h"
 #include "helpers/MessageLoop.h"
 #include "helpers/MouseEvents.h"
+#include "helpers/RecordedLinks.h"
 #include "ui/LinkOpener.h"
 #include "ui/PluginEditor.h"
 
@@ -17,36 +18,6 @@ namespace
         {"id":"third","title":"Third"}]})";
 
     constexpr int bannerWaitMs = 8000;   // one second's delay, then the check and the "shown" report
-
-    /** Records links instead of starting a browser, with how many "clicked" reports had arrived. */
-    struct RecordedLinks
-    {
-        explicit RecordedLinks (const AnnouncementServer* serverToWatch = nullptr) : server (serverToWatch)
-        {
-            previous = LinkOpener::setLauncher ([this] (const juce::String& link)
-            {
-                opened.add (link);
-                clickedReportsWhenOpened = server != nullptr ? clickedReports (*server) : 0;
-                return true;
-            });
-        }
-
-        ~RecordedLinks() { LinkOpener::setLauncher (previous); }
-
-        static int clickedReports (const AnnouncementServer& s)
-        {
-            int count = 0;
-            for (const auto& request : s.requestsTo (AnnouncementProtocol::reportPath))
-                for (const auto& [key, value] : request.query)
-                    count += key == "action" && value == "clicked" ? 1 : 0;
-            return count;
-        }
-
-        const AnnouncementServer* server;
-        juce::StringArray opened;
-        int clickedReportsWhenOpened = -1;
-        LinkOpener::Launcher previous;
-    };
 
     juce::StringArray actionsReported (const AnnouncementServer& server)
     {
@@ -100,7 +71,8 @@ namespace
         {
             server = std::make_unique<AnnouncementServer> (json);
             ASSERT_TRUE (server->isRunning());
-            links = std::make_unique<RecordedLinks> (server.get());
+            links = std::make_unique<RecordedLinks>();
+            links->whenOpened = [this] { reportedWhenOpened = actionsReported (*server); };
             session = std::make_unique<Session> (server->getBaseUrl());
             session->openEditor();
             ASSERT_TRUE (session->waitForBanner());
@@ -108,6 +80,7 @@ namespace
 
         std::unique_ptr<AnnouncementServer> server;
         std::unique_ptr<RecordedLinks> links;
+        juce::StringArray reportedWhenOpened;   // the actions the server had received as a link opened
         std::unique_ptr<Session> session;
     };
 
@@ -191,7 +164,7 @@ namespace
 
         s.pressBanner (linkPoint);
         EXPECT_EQ (links->opened, juce::StringArray ("https://www.zantoriaudio.com/sale"));
-        EXPECT_EQ (links->clickedReportsWhenOpened, 0) << "the page opens before the report";
+        EXPECT_EQ (reportedWhenOpened, juce::StringArray ("shown")) << "the page opens before the report";
         EXPECT_NE (s.editor->getAnnouncementBanner(), nullptr) << "removal waits for its turn";
 
         ASSERT_TRUE (s.waitForBannerToGo());

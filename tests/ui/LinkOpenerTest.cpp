@@ -1,3 +1,4 @@
+#include "helpers/RecordedLinks.h"
 #include "ui/LinkOpener.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +7,6 @@
 
 namespace
 {
-    /** Records what reaches the launcher instead of starting a browser, for as long as it lives. */
-    struct RecordedLinks
-    {
-        RecordedLinks() { previous = LinkOpener::setLauncher ([this] (const juce::String& link) { opened.add (link); return true; }); }
-        ~RecordedLinks() { LinkOpener::setLauncher (previous); }
-
-        juce::StringArray opened;
-        LinkOpener::Launcher previous;
-    };
-
     struct LinkCase
     {
         const char* name;

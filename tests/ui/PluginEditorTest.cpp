@@ -1,5 +1,6 @@
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorParameters.h"
+#include "helpers/RecordedLinks.h"
 #include "ui/LinkOpener.h"
 #include "ui/PluginEditor.h"
 
@@ -11,20 +12,6 @@ namespace
     using MouseEvents::noButton;
     using ProcessorParameters::raw;
     using ProcessorParameters::set;
-
-    /** Records links instead of starting a browser, for as long as it lives. */
-    struct RecordedLinks
-    {
-        RecordedLinks()
-        {
-            previous = LinkOpener::setLauncher ([this] (const juce::String& link) { opened.add (link); return true; });
-        }
-
-        ~RecordedLinks() { LinkOpener::setLauncher (previous); }
-
-        juce::StringArray opened;
-        LinkOpener::Launcher previous;
-    };
 
     struct OpenEditor
     {
