@@ -1,6 +1,11 @@
 #include "FDNReverb.h"
 
 #include <cmath>
+#include <limits>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -37,7 +42,16 @@ namespace
 
     constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
 
-    float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+    static_assert (FDNReverb::maximumChunkSamples == walkPacing + 1, "a chunk spans at most one walk step");
+
+    // Written as a comparison rather than std::isfinite so that loops over it vectorise.
+    float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+    void zeroNonFinite (float* x, size_t count) noexcept
+    {
+        for (size_t i = 0; i < count; ++i)
+            x[i] = finiteOrZero (x[i]);
+    }
 }
 
 float fastTanh (float x) noexcept
@@ -76,6 +90,60 @@ void FDNReverb::DelayRing::setDelay (float delaySamples) noexcept
     fraction = delay - static_cast<float> (whole);
 }
 
+void FDNReverb::DelayRing::readAhead (float* __restrict out, int count) const noexcept
+{
+    const size_t size = mask + 1;
+    size_t newer = (position - readOffset) & mask;
+
+    for (int done = 0; done < count;)
+    {
+        if (newer == 0)
+        {
+            // The older neighbour is the buffer's last sample.
+            out[done++] = buffer[0] + fraction * (buffer[mask] - buffer[0]);
+            newer = 1;
+            continue;
+        }
+
+        const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - newer));
+        const float* newest = buffer.data() + newer;
+        float* target = out + done;
+
+        for (int k = 0; k < run; ++k)
+            target[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
+
+        done += run;
+        newer = (newer + static_cast<size_t> (run)) & mask;
+    }
+}
+
+void FDNReverb::DelayRing::write (const float* samples, int count) noexcept
+{
+    const size_t size = mask + 1;
+
+    while (count > 0)
+    {
+        const size_t index = position & mask;
+        const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count), size - index));
+        std::copy_n (samples, run, buffer.data() + index);
+        position += static_cast<size_t> (run);
+        samples += run;
+        count -= run;
+    }
+}
+
+void FDNReverb::DelayRing::process (const float* in, float* out, int count) noexcept
+{
+    const int piece = readableAhead();
+
+    for (int start = 0; start < count; start += piece)
+    {
+        const int run = juce::jmin (piece, count - start);
+        readAhead (out + start, run);
+        write (in + start, run);
+    }
+}
+
 //==============================================================================
 void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths)
 {
@@ -107,6 +175,52 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
 
     applyHadamard16 (out);
     x = out;
+}
+
+void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
+{
+    for (size_t j = 0; j < numLines; ++j)
+        delay[j].process (in[j].data(), out[j].data(), count);
+
+    applyHadamard16 (out, count);
+}
+
+void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
+{
+    // Both stages work in place: each sample's four inputs are read before its four outputs land.
+    for (size_t g = 0; g < 4; ++g)
+    {
+        auto& x0 = x[4 * g];
+        auto& x1 = x[4 * g + 1];
+        auto& x2 = x[4 * g + 2];
+        auto& x3 = x[4 * g + 3];
+
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            const float w0 = x0[i], w1 = x1[i], w2 = x2[i], w3 = x3[i];
+            x0[i] = w0 + w1 + w2 + w3;
+            x1[i] = w0 - w1 + w2 - w3;
+            x2[i] = w0 + w1 - w2 - w3;
+            x3[i] = w0 - w1 - w2 + w3;
+        }
+    }
+
+    for (size_t j = 0; j < 4; ++j)
+    {
+        auto& x0 = x[j];
+        auto& x1 = x[j + 4];
+        auto& x2 = x[j + 8];
+        auto& x3 = x[j + 12];
+
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            const float w0 = x0[i], w1 = x1[i], w2 = x2[i], w3 = x3[i];
+            x0[i] = (w0 + w1 + w2 + w3) * 0.25f;
+            x1[i] = (w0 - w1 + w2 - w3) * 0.25f;
+            x2[i] = (w0 + w1 - w2 - w3) * 0.25f;
+            x3[i] = (w0 - w1 - w2 + w3) * 0.25f;
+        }
+    }
 }
 
 void FDNReverb::DiffusionStep::applyHadamard16 (Vector& x) noexcept
@@ -172,6 +286,24 @@ void FDNReverb::LineFilterBank::reset() noexcept
 
 void FDNReverb::LineFilterBank::process (Vector& x) noexcept
 {
+   #if JUCE_USE_SSE_INTRINSICS
+    // Four lanes at a time; a lane's sections run in the same order as one lane alone would.
+    for (size_t g = 0; g < numLines; g += 4)
+    {
+        __m128 in = _mm_loadu_ps (&x[g]);
+
+        for (auto& f : sections)
+        {
+            const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (&f.b0[g]), in), _mm_loadu_ps (&f.state1[g]));
+            const __m128 fedBack1 = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b1[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a1[g]), out));
+            _mm_storeu_ps (&f.state1[g], _mm_add_ps (fedBack1, _mm_loadu_ps (&f.state2[g])));
+            _mm_storeu_ps (&f.state2[g], _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b2[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a2[g]), out)));
+            in = out;
+        }
+
+        _mm_storeu_ps (&x[g], in);
+    }
+   #else
     for (auto& f : sections)
     {
         for (size_t l = 0; l < numLines; ++l)
@@ -183,6 +315,7 @@ void FDNReverb::LineFilterBank::process (Vector& x) noexcept
             x[l] = out;
         }
     }
+   #endif
 }
 
 //==============================================================================
@@ -402,9 +535,28 @@ void FDNReverb::process (juce::AudioBuffer<float>& buffer)
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
+    const int total = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        processSample (left[i], right[i], width);
+    for (int start = 0; start < total;)
+    {
+        const int count = beginChunk (total - start);
+        processChunk (left + start, right + start, count, width);
+        start += count;
+    }
+}
+
+int FDNReverb::beginChunk (int available)
+{
+    // A line's delay follows its walk, which moves only every 129th sample.
+    if (updateRandomWalks() || std::exchange (walkedDelaysStale, false))
+        applyWalkedDelays();
+
+    const int untilWalkMoves = walkPacing - walkUpdateCounter + 1;
+    const int count = juce::jmin (available, untilWalkMoves, loopReadable);
+
+    // The chunk's other samples only count towards the next move.
+    walkUpdateCounter += count - 1;
+    return count;
 }
 
 float FDNReverb::walkedDelay (float baseDelay, float walk, float excursion) noexcept
@@ -430,92 +582,186 @@ bool FDNReverb::updateRandomWalks()
 
 void FDNReverb::applyWalkedDelays() noexcept
 {
+    loopReadable = maximumChunkSamples;
+
     for (auto& line : delayLines)
+    {
         line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, walkExcursion));
+        loopReadable = juce::jmin (loopReadable, line.delay.readableAhead());
+    }
 }
 
-void FDNReverb::processSample (float& left, float& right, float width)
+// Each stage runs over the whole chunk before the next; every sample's arithmetic, and the
+// order of it, is what running the chain one sample at a time would do.
+void FDNReverb::processChunk (float* left, float* right, int count, float width)
 {
-    // One bad sample from upstream must not poison the input filters for the rest of the session.
-    const float xL = inputHighPassLeft.processSample (finiteOrZero (left));
-    const float xR = inputHighPassRight.processSample (finiteOrZero (right));
-    const float m = (xL + xR) * 0.5f;
+    for (int i = 0; i < count; ++i)
+    {
+        // One bad sample from upstream must not poison the input filters for the rest of the session.
+        const float xL = inputHighPassLeft.processSample (finiteOrZero (left[i]));
+        const float xR = inputHighPassRight.processSample (finiteOrZero (right[i]));
+        inputMid[static_cast<size_t> (i)] = (xL + xR) * 0.5f;
+        preDelayLine.pushSample (0, inputMid[static_cast<size_t> (i)]);
+        preDelayed[static_cast<size_t> (i)] = preDelayLine.popSample (0);
+    }
 
-    preDelayLine.pushSample (0, m);
-    const float e = preDelayLine.popSample (0);
+    earlyReflectionsOf (preDelayed.data(), count);
+    diffuseInput (count);
+    runFeedbackLoop (count);
+    mixOutput (left, right, count, width);
+}
 
-    float erL = 0.0f, erR = 0.0f;
+void FDNReverb::earlyReflectionsOf (const float* in, int count)
+{
+    const auto n = static_cast<size_t> (count);
+    std::fill_n (earlyLeft.begin(), n, 0.0f);
+    std::fill_n (earlyRight.begin(), n, 0.0f);
 
     for (auto& reflection : earlyReflections)
     {
-        const float readL = reflection.leftDelay.read();
-        const float readR = reflection.rightDelay.read();
-        reflection.leftDelay.write (e);
-        reflection.rightDelay.write (e);
-        erL += readL * reflection.leftGain;
-        erR += readR * reflection.rightGain;
+        reflection.leftDelay.process (in, tapScratch.data(), count);
+        for (size_t i = 0; i < n; ++i)
+            earlyLeft[i] += tapScratch[i] * reflection.leftGain;
+
+        reflection.rightDelay.process (in, tapScratch.data(), count);
+        for (size_t i = 0; i < n; ++i)
+            earlyRight[i] += tapScratch[i] * reflection.rightGain;
     }
 
-    erL = erLowPassLeft.processSample (erL) * erGain;
-    erR = erLowPassRight.processSample (erR) * erGain;
+    for (size_t i = 0; i < n; ++i)
+    {
+        earlyLeft[i] = erLowPassLeft.processSample (earlyLeft[i]) * erGain;
+        earlyRight[i] = erLowPassRight.processSample (earlyRight[i]) * erGain;
+    }
+}
 
-    Vector d;
-    d.fill (m);
-    diffusionSteps[1].process (d);
-    diffusionSteps[2].process (d);
-    diffusionSteps[0].process (d);
+void FDNReverb::diffuseInput (int count)
+{
+    for (auto& lane : lanesA)
+        std::copy_n (inputMid.begin(), count, lane.begin());
 
-    // A line's delay follows its walk, which moves only every 129th sample.
-    if (updateRandomWalks() || std::exchange (walkedDelaysStale, false))
-        applyWalkedDelays();
+    diffusionSteps[1].process (lanesA, lanesB, count);
+    diffusionSteps[2].process (lanesB, lanesA, count);
+    diffusionSteps[0].process (lanesA, diffused, count);
+}
 
-    Vector y;
+void FDNReverb::runFeedbackLoop (int count)
+{
+    const auto n = static_cast<size_t> (count);
+
+    // The chunk is no longer than any line's delay: all its reads are written already.
+    for (size_t l = 0; l < numLines; ++l)
+        delayLines[l].delay.readAhead (lanesA[l].data(), count);
 
     for (size_t l = 0; l < numLines; ++l)
-        y[l] = finiteOrZero (delayLines[l].delay.read());
+        zeroNonFinite (lanesA[l].data(), n);
 
-    lineFilters.process (y);
+    // The line filters, the gains and the matrix run a lane per line, sample by sample.
+    for (size_t i = 0; i < n; ++i)
+        for (size_t l = 0; l < numLines; ++l)
+            linesBySample[i][l] = lanesA[l][i];
 
-    for (auto& value : y)
-        value = finiteOrZero (value);
+    for (size_t i = 0; i < n; ++i)
+    {
+        Vector& y = linesBySample[i];
+        lineFilters.process (y);
+        zeroNonFinite (y.data(), numLines);
 
+        float lateL = 0.0f, lateR = 0.0f;
+        for (size_t l = 0; l < numLines; l += 2)
+        {
+            lateL += y[l];
+            lateR += y[l + 1];
+        }
+
+        lateLeft[i] = lateL;
+        lateRight[i] = lateR;
+
+        y = mixThroughMatrix (y);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < numLines; ++k)
+            lanesA[k][i] = linesBySample[i][k];
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        auto& v = lanesA[k];
+        const auto& d = diffused[k];
+        const float polarity = fdnPolarities[k];
+
+        for (size_t i = 0; i < n; ++i)
+            v[i] = (juce::jlimit (-matrixLimit, matrixLimit, v[i]) + inputScale * d[i]) * polarity;
+    }
+
+    // Step 0's second pass, on the feedback vector, through its own lines.
+    feedbackDiffusionStep.process (lanesA, lanesB, count);
+
+    for (size_t l = 0; l < numLines; ++l)
+    {
+        zeroNonFinite (lanesB[l].data(), n);
+        delayLines[l].delay.write (lanesB[l].data(), count);
+    }
+}
+
+FDNReverb::Vector FDNReverb::mixThroughMatrix (const Vector& y) const noexcept
+{
+    Vector s {};
+
+   #if JUCE_USE_SSE_INTRINSICS
+    alignas (16) Vector f;
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+    for (size_t g = 0; g < numLines; g += 4)
+    {
+        const __m128 gained = _mm_mul_ps (_mm_loadu_ps (&y[g]), _mm_load_ps (&feedbackGains[g]));
+        const __m128 finite = _mm_cmple_ps (_mm_and_ps (gained, magnitudeBits), largest);
+        _mm_store_ps (&f[g], _mm_and_ps (gained, finite));
+    }
+
+    // Row k's sum runs over l in order, as one lane per row.
+    __m128 sums[numLines / 4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+
+    for (size_t l = 0; l < numLines; ++l)
+    {
+        const __m128 fl = _mm_load1_ps (&f[l]);
+
+        for (size_t r = 0; r < numLines / 4; ++r)
+            sums[r] = _mm_add_ps (sums[r], _mm_mul_ps (_mm_load_ps (&feedbackMatrixByColumn[l][4 * r]), fl));
+    }
+
+    for (size_t r = 0; r < numLines / 4; ++r)
+        _mm_storeu_ps (&s[4 * r], sums[r]);
+   #else
     Vector f;
     for (size_t l = 0; l < numLines; ++l)
         f[l] = finiteOrZero (y[l] * feedbackGains[l]);
 
     // Row k's sum runs over l in order, as one lane per row.
-    Vector s {};
     for (size_t l = 0; l < numLines; ++l)
         for (size_t k = 0; k < numLines; ++k)
             s[k] += feedbackMatrixByColumn[l][k] * f[l];
+   #endif
 
-    Vector v;
-    for (size_t k = 0; k < numLines; ++k)
-        v[k] = (juce::jlimit (-matrixLimit, matrixLimit, s[k]) + inputScale * d[k]) * fdnPolarities[k];
+    return s;
+}
 
-    // Step 0's second pass, on the feedback vector, through its own lines.
-    feedbackDiffusionStep.process (v);
-
-    for (size_t l = 0; l < numLines; ++l)
-        delayLines[l].delay.write (finiteOrZero (v[l]));
-
-    float lateL = 0.0f, lateR = 0.0f;
-    for (size_t l = 0; l < numLines; l += 2)
+void FDNReverb::mixOutput (float* left, float* right, int count, float width)
+{
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
-        lateL += y[l];
-        lateR += y[l + 1];
+        const float lateL = lateLeft[i] * inverseSqrtEight * lateGain;
+        const float lateR = lateRight[i] * inverseSqrtEight * lateGain;
+
+        const float mid = (lateL + lateR) * 0.5f;
+        const float side = (lateL - lateR) * 0.5f;
+
+        // One high-pass for both sides: its state runs from the left sample into the right.
+        const float outL = outputHighPass.processSample (mid + side * width);
+        const float outR = outputHighPass.processSample (mid - side * width);
+
+        left[i] = fastTanh (outputDrive * (earlyLeft[i] + outL));
+        right[i] = fastTanh (outputDrive * (earlyRight[i] + outR));
     }
-
-    lateL = lateL * inverseSqrtEight * lateGain;
-    lateR = lateR * inverseSqrtEight * lateGain;
-
-    const float mid = (lateL + lateR) * 0.5f;
-    const float side = (lateL - lateR) * 0.5f;
-
-    // One high-pass for both sides: its state runs from the left sample into the right.
-    const float outL = outputHighPass.processSample (mid + side * width);
-    const float outR = outputHighPass.processSample (mid - side * width);
-
-    left = fastTanh (outputDrive * (erL + outL));
-    right = fastTanh (outputDrive * (erR + outR));
 }

@@ -23,6 +23,13 @@ public:
 
     using Vector = std::array<float, numLines>;
 
+    /** The engine runs in chunks of at most this many samples: one walk step, and never more
+        than the shortest line in the loop, so each chunk's line reads are all written already. */
+    static constexpr int maximumChunkSamples = 129;
+    /** A chunk's worth of samples per line, line by line: loops over time run side by side. */
+    using ChunkLanes = std::array<std::array<float, maximumChunkSamples>, numLines>;
+    using ChunkSignal = std::array<float, maximumChunkSamples>;
+
     /** Main line lengths, in samples at 48 kHz. */
     static constexpr std::array<size_t, numLines> fdnDelayLengths {
         1009, 1132, 1270, 1425, 1599, 1794, 2012, 2257, 2532, 2841, 3187, 3575, 4011, 4500, 5049, 5664 };
@@ -71,6 +78,15 @@ public:
             ++position;
         }
 
+        /** What read() returns for each of the next count samples; every one of them must be
+            written already, so count is at most the whole part of the delay. */
+        void readAhead (float* __restrict out, int count) const noexcept;
+        void write (const float* samples, int count) noexcept;
+        /** Read-before-write over a run of samples, in pieces no longer than the delay. */
+        void process (const float* in, float* out, int count) noexcept;
+        /** The most samples readAhead() can return at once (at least one). */
+        int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, readOffset)); }
+
     private:
         std::vector<float> buffer;
         size_t mask = 0;
@@ -89,8 +105,12 @@ public:
         void reset();
         /** Reads every line, then writes x into it; x becomes the mixed reads. */
         void process (Vector& x) noexcept;
+        /** As process() for each of count samples in turn; out receives the mixed reads. */
+        void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
+        /** applyHadamard16 on each of count samples. */
+        static void applyHadamard16 (ChunkLanes& x, int count) noexcept;
 
     private:
         std::array<DelayRing, numLines> delay;
@@ -175,7 +195,17 @@ public:
 private:
     void updateFeedbackMatrix();
     void configureERTaps();
-    void processSample (float& left, float& right, float width);
+    /** Starts a chunk at the next sample: moves the walks when due and returns how many
+        samples (at most available) can run before they move again or a line read catches up
+        with its writes. */
+    int beginChunk (int available);
+    void processChunk (float* left, float* right, int count, float width);
+    void diffuseInput (int count);
+    void earlyReflectionsOf (const float* in, int count);
+    void runFeedbackLoop (int count);
+    /** The gained lines through the feedback matrix, before its limit. */
+    Vector mixThroughMatrix (const Vector& y) const noexcept;
+    void mixOutput (float* left, float* right, int count, float width);
     /** Moves the walks every 129th call; true when they moved. */
     bool updateRandomWalks();
     void applyWalkedDelays() noexcept;
@@ -189,8 +219,8 @@ private:
     LineFilterBank lineFilters;
     juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;   // made in prepare, rewritten in place
     std::array<Vector, numLines> feedbackMatrix {};
-    std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
-    Vector feedbackGains {};
+    alignas (16) std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
+    alignas (16) Vector feedbackGains {};
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
     Biquad erLowPassLeft, erLowPassRight;
     float erGain = 0.05f;
@@ -202,4 +232,10 @@ private:
     int walkUpdateCounter = 0;
     bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
+    int loopReadable = 1;   // the shortest line's whole delay: a chunk never reads past its writes
+
+    // A chunk's signals, stage by stage.
+    ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {}, tapScratch {};
+    ChunkLanes diffused {}, lanesA {}, lanesB {};
+    std::array<Vector, maximumChunkSamples> linesBySample {};
 };
