@@ -6,34 +6,13 @@
 
 namespace
 {
-    constexpr float infernoOutputGainDb = -16.0f;
     constexpr float defaultInfernoDrive = 7.2f;
-    constexpr float shimmerLayerGain = 0.35f;
-    constexpr double smoothingSeconds = 0.05;
-    constexpr float decayChangeThreshold = 0.01f;
-    constexpr float hueChangeThreshold = 0.001f;
-    constexpr float immersionThreshold = 0.001f;
-    constexpr float activityRmsThreshold = 0.001f;
     constexpr float fallbackExpanse = 1.0f;   // 30 s, the longest decay
-
-    // Low shelf 250 Hz and high shelf 8 kHz, both flat: the tone stage's own hue tilt does the colouring.
-    constexpr float toneLowShelfHz = 250.0f;
-    constexpr float toneHighShelfHz = 8000.0f;
-    constexpr float toneShelfGainDb = 0.0f;
 
     // The network's longest line (about twice the average length the decay time is
     // designed for) keeps ringing longer than the nominal RT60, so the reported tail
     // covers twice the decay time.
     constexpr double tailPerDecaySecond = 2.0;
-
-    /** The stages treat NaN and infinity from upstream as silence; the dry path must as well,
-        or a broken plug-in before this one would reach the speakers through the blend. */
-    void silenceNonFinite (float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
 
     juce::String immerseText (float value, int)
     {
@@ -198,33 +177,15 @@ int ORVANTAudioProcessor::styleIndexFromRaw (float rawStyle) noexcept
 void ORVANTAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (juce::jmax (0, samplesPerBlock)), 2 };
+    const int style = styleIndexFromRaw (styleValue->load());
 
-    reverb.prepare (spec);
-    shimmer.prepare (spec);
-    toneControl.prepare (spec);
-    immersion.prepare (spec);
-    saturation.prepare (spec);
-
-    dryBuffer.setSize (2, samplesPerBlock);
-    shimmerBuffer.setSize (2, samplesPerBlock);
+    chain.prepare (spec, style);
     monoBuffer.setSize (2, samplesPerBlock);
-    preparedBlockSize = samplesPerBlock;
-
-    mixSmoother.reset (sampleRate, smoothingSeconds);
-    hueSmoother.reset (sampleRate, smoothingSeconds);
-
-    // The stages were prepared anew (the engine back at its start-up decay), so the
-    // next block must hand every setting on again.
-    lastDecayTime = -1.0f;
-    lastToneHue = -1.0f;
-    lastSaturationHue = -1.0f;
-
-    currentStyle = styleIndexFromRaw (styleValue->load());
 
     if (pristine.exchange (false))
-        applyReverbPreset (currentStyle, 0.0f);
+        applyReverbPreset (style, 0.0f);
     else
-        applyEngineSettings (currentStyle, 0.0f);
+        chain.applyStyleSettings (style, 0.0f);
 
     pristine.store (false);
     reportValuesToLv2Host();
@@ -246,11 +207,7 @@ void ORVANTAudioProcessor::reportValuesToLv2Host()
 
 void ORVANTAudioProcessor::releaseResources()
 {
-    reverb.reset();
-    shimmer.reset();
-    toneControl.reset();
-    immersion.reset();
-    saturation.reset();
+    chain.reset();
 }
 
 void ORVANTAudioProcessor::applyReverbPreset (int style, float preDelay)
@@ -258,19 +215,8 @@ void ORVANTAudioProcessor::applyReverbPreset (int style, float preDelay)
     if (style < 0 || style >= numStyles)
         return;
 
-    applyEngineSettings (style, preDelay);
+    chain.applyStyleSettings (style, preDelay);
     writePresetParameters (style);
-}
-
-void ORVANTAudioProcessor::applyEngineSettings (int style, float preDelay)
-{
-    if (style < 0 || style >= numStyles)
-        return;
-
-    const auto& settings = styleSettings[static_cast<size_t> (style)];
-    reverb.setDamping (settings.damping);
-    reverb.setPreDelay (preDelay);
-    reverb.setStereoWidth (settings.stereoWidth);
 }
 
 void ORVANTAudioProcessor::writePresetParameters (int style)
@@ -314,13 +260,25 @@ void ORVANTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (buffer.getNumChannels() < 2)
         processMono (buffer, numSamples);
     else
-        processStereo (buffer, numSamples);
+        chain.process (buffer, currentControls());
 
     // A mono output carries the mid of the stereo result rather than its left side alone.
     if (numOut == 1 && buffer.getNumChannels() >= 2)
         foldToMid (buffer, buffer, numSamples);
 
-    publishActivity (buffer, numSamples);
+    audioActive.store (SignalChain::isAudible (buffer.getReadPointer (0), numSamples), std::memory_order_relaxed);
+}
+
+SignalChain::Controls ORVANTAudioProcessor::currentControls() const noexcept
+{
+    SignalChain::Controls controls;
+    controls.style = styleIndexFromRaw (styleValue->load());
+    controls.depth = depthValue->load();
+    controls.hue = hueValue->load();
+    controls.expanse = expanseValue->load();
+    controls.mix = mixValue->load();
+    controls.drive = driveValue != nullptr ? driveValue->load() : defaultInfernoDrive;
+    return controls;
 }
 
 void ORVANTAudioProcessor::processMono (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -335,7 +293,7 @@ void ORVANTAudioProcessor::processMono (juce::AudioBuffer<float>& buffer, int nu
     for (int ch = 0; ch < 2; ++ch)
         pair.copyFrom (ch, 0, buffer, 0, 0, numSamples);
 
-    processStereo (pair, numSamples);
+    chain.process (pair, currentControls());
     foldToMid (pair, buffer, numSamples);
 }
 
@@ -348,146 +306,6 @@ void ORVANTAudioProcessor::foldToMid (const juce::AudioBuffer<float>& stereo, ju
 
     for (int i = 0; i < numSamples; ++i)
         out[i] = (left[i] + right[i]) * 0.5f;
-}
-
-void ORVANTAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    const int style = styleIndexFromRaw (styleValue->load());
-    const float depth = depthValue->load();
-    const float expanse = expanseValue->load();
-    mixSmoother.setTargetValue (mixValue->load());
-    hueSmoother.setTargetValue (hueValue->load());
-
-    if (style != currentStyle)
-        handleStyleChange (style);
-
-    handOnSettings (style, expanse);
-
-    if (dryBuffer.getNumSamples() < numSamples)
-        dryBuffer.setSize (2, numSamples, false, false, true);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-        silenceNonFinite (dryBuffer.getWritePointer (ch), numSamples);
-    }
-
-    if (style == infernoStyle)
-    {
-        const float drive = driveValue != nullptr ? driveValue->load() : defaultInfernoDrive;
-        saturation.process (buffer, drive, infernoOutputGainDb);
-    }
-
-    reverb.process (buffer);
-
-    if (style != infernoStyle)
-        toneControl.process (buffer);
-
-    if (depth > immersionThreshold)
-        immersion.process (buffer, depth);
-
-    if (style == cathedralStyle)
-        runShimmerLayer (buffer, numSamples);
-
-    buffer.applyGain (styleSettings[static_cast<size_t> (style)].outputGain);
-
-    blendDryAndWet (buffer, numSamples);
-}
-
-void ORVANTAudioProcessor::handleStyleChange (int style)
-{
-    currentStyle = style;
-    reverb.reset();
-    shimmer.reset();
-
-    const auto& settings = styleSettings[static_cast<size_t> (style)];
-    reverb.setDamping (settings.damping);
-    reverb.setStereoWidth (settings.stereoWidth);
-}
-
-void ORVANTAudioProcessor::handOnSettings (int style, float expanse)
-{
-    const float decayTime = ParamSpecs::decaySecondsForExpanse (expanse);
-
-    if (std::abs (decayTime - lastDecayTime) > decayChangeThreshold)
-    {
-        reverb.setDecayTime (decayTime);
-        lastDecayTime = decayTime;
-    }
-
-    if (! toneShelvesInitialised)
-    {
-        toneControl.setLowShelfFreq (toneLowShelfHz);
-        toneControl.setLowShelfGain (toneShelfGainDb);
-        toneControl.setHighShelfFreq (toneHighShelfHz);
-        toneControl.setHighShelfGain (toneShelfGainDb);
-        toneShelvesInitialised = true;
-    }
-
-    const float hue = hueSmoother.getTargetValue();
-
-    if (style != infernoStyle)
-    {
-        if (std::abs (hue - lastToneHue) > hueChangeThreshold)
-        {
-            toneControl.setHue (hue);
-            lastToneHue = hue;
-        }
-    }
-    else if (std::abs (hue - lastSaturationHue) > hueChangeThreshold)
-    {
-        saturation.setHue (hue);
-        lastSaturationHue = hue;
-    }
-}
-
-void ORVANTAudioProcessor::runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    shimmerBuffer.setSize (2, numSamples, false, false, true);
-
-    for (int ch = 0; ch < 2; ++ch)
-        shimmerBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-
-    // The shimmer stage takes at most the prepared block size; a host that sends
-    // longer blocks gets the layer computed in prepared-size pieces.
-    const int pieceLength = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
-
-    for (int start = 0; start < numSamples; start += pieceLength)
-    {
-        const int length = juce::jmin (pieceLength, numSamples - start);
-        juce::AudioBuffer<float> piece (shimmerBuffer.getArrayOfWritePointers(), 2, start, length);
-        shimmer.process (piece, 1.0f);
-    }
-
-    for (int ch = 0; ch < 2; ++ch)
-        buffer.addFrom (ch, 0, shimmerBuffer, ch, 0, numSamples, shimmerLayerGain);
-}
-
-void ORVANTAudioProcessor::blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-    const auto* dryLeft = dryBuffer.getReadPointer (0);
-    const auto* dryRight = dryBuffer.getReadPointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float m = mixSmoother.getNextValue();
-        left[i] = left[i] * m + dryLeft[i] * (1.0f - m);
-        right[i] = right[i] * m + dryRight[i] * (1.0f - m);
-    }
-}
-
-void ORVANTAudioProcessor::publishActivity (const juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    const auto* left = buffer.getReadPointer (0);
-    float sumOfSquares = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-        sumOfSquares += left[i] * left[i];
-
-    const float rms = std::sqrt (sumOfSquares / static_cast<float> (numSamples));
-    audioActive.store (rms > activityRmsThreshold, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -7,11 +7,7 @@
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementClient.h"
 #endif
-#include "dsp/FDNReverb.h"
-#include "dsp/ImmersionProcessor.h"
-#include "dsp/SaturationProcessor.h"
-#include "dsp/ShimmerProcessor.h"
-#include "dsp/ToneControl.h"
+#include "dsp/SignalChain.h"
 
 #include <array>
 #include <atomic>
@@ -59,25 +55,16 @@ public:
     /** Seconds the output rings on after the input stops, for a given decay time. */
     static double tailSecondsForDecay (float decaySeconds) noexcept;
 
-    /** Per-style engine settings, output gain and preset parameter values. */
-    struct StyleSettings
-    {
-        float damping, stereoWidth, outputGain;
-        float presetDepth, presetHue, presetExpanse;
-    };
+    using StyleSettings = SignalChain::StyleSettings;
 
     /** The single program's name. VST3 hosts and validators require programs to be named, and
         an LV2 host lists the program as a preset under this name. */
     static constexpr const char* programName = "Default";
 
-    static constexpr int numStyles = 3;
-    static constexpr int infernoStyle = 2;
-    static constexpr int cathedralStyle = 1;
-    static constexpr std::array<StyleSettings, numStyles> styleSettings {{
-        { 0.095f, 1.3f, 1.4f,   0.4f,  0.45f, 0.35f },   // Canyon
-        { 0.095f, 0.9f, 1.6f,   0.25f, 0.52f, 0.4f },    // Cathedral
-        { 0.08f,  1.0f, 0.794f, 0.0f,  0.4f,  0.35f },   // Inferno
-    }};
+    static constexpr int numStyles = SignalChain::numStyles;
+    static constexpr int infernoStyle = SignalChain::infernoStyle;
+    static constexpr int cathedralStyle = SignalChain::cathedralStyle;
+    static constexpr const auto& styleSettings = SignalChain::styleSettings;
 
     /** Truncates a raw style value to an index that is always safe for styleSettings. */
     static int styleIndexFromRaw (float rawStyle) noexcept;
@@ -97,17 +84,11 @@ public:
    #endif
 
 private:
-    void applyEngineSettings (int style, float preDelay);
     void writePresetParameters (int style);
-    void handleStyleChange (int style);
-    void handOnSettings (int style, float expanse);
-    void processStereo (juce::AudioBuffer<float>& buffer, int numSamples);
+    SignalChain::Controls currentControls() const noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, int numSamples);
     static void foldToMid (const juce::AudioBuffer<float>& stereo, juce::AudioBuffer<float>& mono, int numSamples);
     void reportValuesToLv2Host();
-    void runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples);
-    void blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples);
-    void publishActivity (const juce::AudioBuffer<float>& buffer, int numSamples);
     juce::ValueTree sanitisedState (juce::ValueTree state);
 
     /** Clears the pristine flag as soon as anybody sets a parameter. */
@@ -121,35 +102,17 @@ private:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    FDNReverb reverb;
-    ShimmerProcessor shimmer;
-    ToneControl toneControl;
-    ImmersionProcessor immersion;
-    SaturationProcessor saturation;
-
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> shimmerBuffer;
+    SignalChain chain;
     juce::AudioBuffer<float> monoBuffer;   // the stereo pair a mono layout is processed in
 
    #if ORVANT_ANNOUNCEMENTS
     AnnouncementClient announcementClient;
    #endif
 
-    int currentStyle = 1;
-    float lastDecayTime = -1.0f;
-    float lastToneHue = -1.0f;
-    float lastSaturationHue = -1.0f;
-    bool toneShelvesInitialised = false;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hueSmoother { 0.5f };
-
     // A fresh instance starts from its style's preset; once the host restores a
     // project or anybody sets a parameter, preparing must not overwrite their values.
     std::atomic<bool> pristine { true };
     PristineWatcher pristineWatcher { pristine };
-
-    int preparedBlockSize = 0;
 
     std::atomic<float>* styleValue = nullptr;
     std::atomic<float>* depthValue = nullptr;

@@ -2,6 +2,7 @@
 #include "helpers/ProcessorParameters.h"
 #include "helpers/TestSignals.h"
 #include "SignalAnalysis.h"
+#include "reference/SignalChain.h"
 
 #include <gtest/gtest.h>
 
@@ -209,77 +210,6 @@ namespace
         EXPECT_TRUE (chain.processor.audioActive.load());
     }
 
-    /** Runs the stages by hand in the documented order, as a second opinion on the routing. */
-    struct ReferenceChain
-    {
-        explicit ReferenceChain (int styleIndex) : style (styleIndex)
-        {
-            const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (blockSize), 2 };
-            reverb.prepare (spec);
-            shimmer.prepare (spec);
-            tone.prepare (spec);
-            immersion.prepare (spec);
-            saturation.prepare (spec);
-
-            const auto& settings = ORVANTAudioProcessor::styleSettings[static_cast<size_t> (style)];
-            reverb.setDamping (settings.damping);
-            reverb.setPreDelay (0.0f);
-            reverb.setStereoWidth (settings.stereoWidth);
-        }
-
-        void process (juce::AudioBuffer<float>& block, float depth, float hue, float expanse, float drive)
-        {
-            juce::ScopedNoDenormals noDenormals;   // as a host block runs
-
-            if (first)
-            {
-                reverb.setDecayTime (5.0f + 25.0f * expanse);
-                tone.setLowShelfFreq (250.0f);
-                tone.setLowShelfGain (0.0f);
-                tone.setHighShelfFreq (8000.0f);
-                tone.setHighShelfGain (0.0f);
-
-                if (style == 2)
-                    saturation.setHue (hue);
-                else
-                    tone.setHue (hue);
-
-                first = false;
-            }
-
-            if (style == 2)
-                saturation.process (block, drive, -16.0f);
-
-            reverb.process (block);
-
-            if (style != 2)
-                tone.process (block);
-
-            if (depth > 0.001f)
-                immersion.process (block, depth);
-
-            if (style == 1)
-            {
-                juce::AudioBuffer<float> layer;
-                layer.makeCopyOf (block);
-                shimmer.process (layer, 1.0f);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    block.addFrom (ch, 0, layer, ch, 0, block.getNumSamples(), 0.35f);
-            }
-
-            block.applyGain (ORVANTAudioProcessor::styleSettings[static_cast<size_t> (style)].outputGain);
-        }
-
-        int style;
-        bool first = true;
-        FDNReverb reverb;
-        ShimmerProcessor shimmer;
-        ToneControl tone;
-        ImmersionProcessor immersion;
-        SaturationProcessor saturation;
-    };
-
     struct RoutingCase
     {
         const char* name;
@@ -291,7 +221,7 @@ namespace
 
     class StyleRouting : public ::testing::TestWithParam<RoutingCase> {};
 
-    TEST_P (StyleRouting, RunsTheStylesStagesInOrderWithItsOutputGain)
+    TEST_P (StyleRouting, TheProcessorGivesTheReferenceChainsSamples)
     {
         const auto& c = GetParam();
         ORVANTAudioProcessor processor;
@@ -303,7 +233,9 @@ namespace
         set (processor, "infernoDrive", 4.0f);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        ReferenceChain reference (c.style);
+        reference::SignalChain reference;
+        reference.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 }, c.style);
+        reference.applyStyleSettings (c.style, 0.0f);
         const auto input = TestSignals::noise (2, 4 * blockSize);
         auto fromProcessor = input;
         auto fromReference = input;
@@ -312,10 +244,17 @@ namespace
         // Mix is 1 from the start, so the processor's output is the wet chain alone.
         TestSignals::processInBlocks (fromProcessor, blockSize, [&] (auto& block) { processor.processBlock (block, midi); });
         // The reference gets the values as the parameters hold them (snapped to their steps).
-        const float depth = raw (processor, "depth"), hue = raw (processor, "hue");
-        const float expanse = raw (processor, "expanse"), drive = raw (processor, "infernoDrive");
+        SignalChain::Controls controls;
+        controls.style = c.style;
+        controls.depth = raw (processor, "depth");
+        controls.hue = raw (processor, "hue");
+        controls.expanse = raw (processor, "expanse");
+        controls.drive = raw (processor, "infernoDrive");
         TestSignals::processInBlocks (fromReference, blockSize, [&] (auto& block)
-                                      { reference.process (block, depth, hue, expanse, drive); });
+                                      {
+                                          juce::ScopedNoDenormals noDenormals;   // as a host block runs
+                                          reference.process (block, controls);
+                                      });
 
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (TestSignals::maxAbsDifference (fromProcessor, fromReference, ch), 0.0f) << ch;

@@ -1,15 +1,17 @@
-// The product's engine and stages against the reference forms they replace: the same calls in the
-// same order, 10 s of noise bursts with every setting automated and style switches, at each rate
-// and block size a host may use, must give the same samples, bit for bit.
+// The product's engine, stages and whole chain against the reference forms they replace: the same
+// calls in the same order, 10 s of noise bursts with every setting automated and style switches,
+// at each rate and block size a host may use, must give the same samples, bit for bit.
 #include "dsp/FDNReverb.h"
 #include "dsp/ImmersionProcessor.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/ShimmerProcessor.h"
+#include "dsp/SignalChain.h"
 #include "dsp/ToneControl.h"
 #include "reference/FDNReverb.h"
 #include "reference/ImmersionProcessor.h"
 #include "reference/SaturationProcessor.h"
 #include "reference/ShimmerProcessor.h"
+#include "reference/SignalChain.h"
 #include "reference/ToneControl.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,20 @@ namespace
         return true;
     }
 
+    template <typename Stage>
+    void prepareForScenario (Stage& stage, const juce::dsp::ProcessSpec& spec) { stage.prepare (spec); }
+
+    /** A chain starts as a host starts the plug-in: in its first style, with no pre-delay. */
+    template <typename Chain>
+    void prepareChain (Chain& chain, const juce::dsp::ProcessSpec& spec)
+    {
+        chain.prepare (spec, 0);
+        chain.applyStyleSettings (0, 0.0f);
+    }
+
+    void prepareForScenario (SignalChain& chain, const juce::dsp::ProcessSpec& spec) { prepareChain (chain, spec); }
+    void prepareForScenario (reference::SignalChain& chain, const juce::dsp::ProcessSpec& spec) { prepareChain (chain, spec); }
+
     /** Runs a product stage and its reference side by side through the scenario; `drive` makes the
         same setting calls and the process call on either. Stops at the first differing sample. */
     template <typename Product, typename Reference, typename Drive>
@@ -79,8 +95,8 @@ namespace
         auto product = std::make_unique<Product>();
         auto reference = std::make_unique<Reference>();
         const juce::dsp::ProcessSpec spec { scenario.rate, static_cast<juce::uint32> (scenario.blockSize), 2 };
-        product->prepare (spec);
-        reference->prepare (spec);
+        prepareForScenario (*product, spec);
+        prepareForScenario (*reference, spec);
 
         const auto total = static_cast<juce::int64> (scenarioSeconds * scenario.rate);
         const auto automationSamples = static_cast<juce::int64> (automationSeconds * scenario.rate);
@@ -184,6 +200,26 @@ namespace
         {
             saturation.setHue (automated (m.automationStep, 0.0f, 1.0f, 3));
             saturation.process (block, automated (m.automationStep, 1.0f, 10.0f, 4), -16.0f);
+        });
+    }
+
+    TEST_P (MatchesReference, WholeChain)
+    {
+        expectSameSamples<SignalChain, reference::SignalChain> (GetParam(), [] (auto& chain, auto& block, const Moment& m)
+        {
+            SignalChain::Controls controls;
+            controls.style = m.styleStep % SignalChain::numStyles;
+            controls.depth = automated (m.automationStep, 0.0f, 1.0f, 5);
+            controls.hue = automated (m.automationStep, 0.0f, 1.0f, 6);
+            controls.expanse = automated (m.automationStep, 0.0f, 1.0f, 7);
+            controls.mix = automated (m.automationStep, 0.0f, 1.0f, 8);
+            controls.drive = automated (m.automationStep, 1.0f, 10.0f, 9);
+
+            // A preset recall from the editor sets the style's engine settings with a pre-delay.
+            if (m.styleChanged)
+                chain.applyStyleSettings (controls.style, automated (m.automationStep, 0.0f, 120.0f, 10));
+
+            chain.process (block, controls);
         });
     }
 

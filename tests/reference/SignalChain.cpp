@@ -1,0 +1,201 @@
+#include "SignalChain.h"
+
+#include "ParamIDs.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float infernoOutputGainDb = -16.0f;
+    constexpr float shimmerLayerGain = 0.35f;
+    constexpr double smoothingSeconds = 0.05;
+    constexpr float decayChangeThreshold = 0.01f;
+    constexpr float hueChangeThreshold = 0.001f;
+    constexpr float immersionThreshold = 0.001f;
+    // Low shelf 250 Hz and high shelf 8 kHz, both flat: the tone stage's own hue tilt does the colouring.
+    constexpr float toneLowShelfHz = 250.0f;
+    constexpr float toneHighShelfHz = 8000.0f;
+    constexpr float toneShelfGainDb = 0.0f;
+
+    /** The stages treat NaN and infinity from upstream as silence; the dry path must as well,
+        or a broken plug-in before this one would reach the speakers through the blend. */
+    void silenceNonFinite (float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+namespace reference
+{
+
+void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, int style)
+{
+    reverb.prepare (spec);
+    shimmer.prepare (spec);
+    toneControl.prepare (spec);
+    immersion.prepare (spec);
+    saturation.prepare (spec);
+
+    const auto blockSize = static_cast<int> (spec.maximumBlockSize);
+    dryBuffer.setSize (2, blockSize);
+    shimmerBuffer.setSize (2, blockSize);
+    preparedBlockSize = blockSize;
+
+    mixSmoother.reset (spec.sampleRate, smoothingSeconds);
+    hueSmoother.reset (spec.sampleRate, smoothingSeconds);
+
+    // The stages were prepared anew (the engine back at its start-up decay), so the
+    // next block must hand every setting on again.
+    lastDecayTime = -1.0f;
+    lastToneHue = -1.0f;
+    lastSaturationHue = -1.0f;
+    currentStyle = style;
+}
+
+void SignalChain::reset()
+{
+    reverb.reset();
+    shimmer.reset();
+    toneControl.reset();
+    immersion.reset();
+    saturation.reset();
+}
+
+void SignalChain::applyStyleSettings (int style, float preDelayMs)
+{
+    if (style < 0 || style >= numStyles)
+        return;
+
+    const auto& settings = styleSettings[static_cast<size_t> (style)];
+    reverb.setDamping (settings.damping);
+    reverb.setPreDelay (preDelayMs);
+    reverb.setStereoWidth (settings.stereoWidth);
+}
+
+void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& controls)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int style = controls.style;
+    mixSmoother.setTargetValue (controls.mix);
+    hueSmoother.setTargetValue (controls.hue);
+
+    if (style != currentStyle)
+        changeStyle (style);
+
+    handOnSettings (controls);
+
+    if (dryBuffer.getNumSamples() < numSamples)
+        dryBuffer.setSize (2, numSamples, false, false, true);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+        silenceNonFinite (dryBuffer.getWritePointer (ch), numSamples);
+    }
+
+    if (style == infernoStyle)
+        saturation.process (buffer, controls.drive, infernoOutputGainDb);
+
+    reverb.process (buffer);
+
+    if (style != infernoStyle)
+        toneControl.process (buffer);
+
+    if (controls.depth > immersionThreshold)
+        immersion.process (buffer, controls.depth);
+
+    if (style == cathedralStyle)
+        runShimmerLayer (buffer, numSamples);
+
+    buffer.applyGain (styleSettings[static_cast<size_t> (style)].outputGain);
+
+    blendDryAndWet (buffer, numSamples);
+}
+
+void SignalChain::changeStyle (int style)
+{
+    currentStyle = style;
+    reverb.reset();
+    shimmer.reset();
+
+    const auto& settings = styleSettings[static_cast<size_t> (style)];
+    reverb.setDamping (settings.damping);
+    reverb.setStereoWidth (settings.stereoWidth);
+}
+
+void SignalChain::handOnSettings (const Controls& controls)
+{
+    const float decayTime = ParamSpecs::decaySecondsForExpanse (controls.expanse);
+
+    if (std::abs (decayTime - lastDecayTime) > decayChangeThreshold)
+    {
+        reverb.setDecayTime (decayTime);
+        lastDecayTime = decayTime;
+    }
+
+    if (! toneShelvesInitialised)
+    {
+        toneControl.setLowShelfFreq (toneLowShelfHz);
+        toneControl.setLowShelfGain (toneShelfGainDb);
+        toneControl.setHighShelfFreq (toneHighShelfHz);
+        toneControl.setHighShelfGain (toneShelfGainDb);
+        toneShelvesInitialised = true;
+    }
+
+    const float hue = hueSmoother.getTargetValue();
+
+    if (controls.style != infernoStyle)
+    {
+        if (std::abs (hue - lastToneHue) > hueChangeThreshold)
+        {
+            toneControl.setHue (hue);
+            lastToneHue = hue;
+        }
+    }
+    else if (std::abs (hue - lastSaturationHue) > hueChangeThreshold)
+    {
+        saturation.setHue (hue);
+        lastSaturationHue = hue;
+    }
+}
+
+void SignalChain::runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    shimmerBuffer.setSize (2, numSamples, false, false, true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        shimmerBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    // The shimmer stage takes at most the prepared block size; a host that sends
+    // longer blocks gets the layer computed in prepared-size pieces.
+    const int pieceLength = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = juce::jmin (pieceLength, numSamples - start);
+        juce::AudioBuffer<float> piece (shimmerBuffer.getArrayOfWritePointers(), 2, start, length);
+        shimmer.process (piece, 1.0f);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.addFrom (ch, 0, shimmerBuffer, ch, 0, numSamples, shimmerLayerGain);
+}
+
+void SignalChain::blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = mixSmoother.getNextValue();
+        left[i] = left[i] * m + dryLeft[i] * (1.0f - m);
+        right[i] = right[i] * m + dryRight[i] * (1.0f - m);
+    }
+}
+
+} // namespace reference
