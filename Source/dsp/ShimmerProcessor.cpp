@@ -65,6 +65,10 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     fadeLength = juce::jlimit (8, grainSize / 2, fadeLength);
     placeVoices();
 
+    grainWindowTable.resize (static_cast<size_t> (grainSize));
+    for (int phase = 0; phase < grainSize; ++phase)
+        grainWindowTable[static_cast<size_t> (phase)] = grainWindow (phase);
+
     prepareWith ({ &outputLowPass[0], &outputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
     prepareWith ({ &voice2LowPass[0], &voice2LowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
     prepareWith ({ &outputNotch[0], &outputNotch[1] }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
@@ -77,9 +81,9 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t k = 0; k < numDiffusionTaps; ++k)
     {
-        diffusionDelays[k].setMaximumDelayInSamples (static_cast<int> (sampleRate * diffusionMaximumSeconds));
-        diffusionDelays[k].prepare (spec);
+        diffusionDelays[k].setMaximumDelay (static_cast<int> (sampleRate * diffusionMaximumSeconds));
         diffusionDelaySamples[k] = diffusionDelayMs[k] / 1000.0f * rate;
+        diffusionDelays[k].setDelay (diffusionDelaySamples[k]);
     }
 }
 
@@ -102,7 +106,7 @@ void ShimmerProcessor::reset()
             filter.reset();
 
     for (auto& line : diffusionDelays)
-        line.reset();
+        line.clear();
 
     ringBuffer.clear();
     writePosition = 0;
@@ -143,7 +147,7 @@ void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment,
         const float s = ring[j0] * (1.0f - f) + ring[j1] * f;
 
         const int phase = ((whole - writePosition + ringLength) % ringLength) % grainSize;
-        output[i] += s * grainWindow (phase);
+        output[i] += s * grainWindowTable[static_cast<size_t> (phase)];
 
         r = r + increment;
         if (r >= static_cast<float> (ringLength))
@@ -196,9 +200,9 @@ void ShimmerProcessor::renderSample (float& left, float& right, int i)
 
     for (size_t k = 0; k < numDiffusionTaps; ++k)
     {
-        const float t = diffusionDelays[k].popSample (0, diffusionDelaySamples[k]);
+        const float t = diffusionDelays[k].read();
         acc = acc + t * diffusionGains[k];
-        diffusionDelays[k].pushSample (0, diffusionFeed * m);
+        diffusionDelays[k].write (diffusionFeed * m);
     }
 
     L = L + diffusionReturn * acc;

@@ -4,9 +4,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "DelayRing.h"
 
 #include <array>
 #include <tuple>
+#include <vector>
 
 /** Shimmer layer of "Cathedral": replaces the block with octave-up partials (full-wave
     rectification) and two read voices playing the recent input at half and quarter speed,
@@ -55,13 +57,14 @@ private:
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
     size_t voiceBlockSize = 0;
     int grainSize = 1536;
+    std::vector<float> grainWindowTable;   // grainWindow() at every phase, made in prepare
     int fadeLength = 512;
     float voice1Increment = 0.5f;
     float voice2Increment = 0.25f;
     float stereoWidth = 0.9f;
     std::array<Filter, 2> outputLowPass, voice2LowPass, outputNotch, voiceLowPass;
     std::array<Filter, numAllpasses> allpassLeft, allpassRight;
-    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>, numDiffusionTaps> diffusionDelays;
+    std::array<DelayRing, numDiffusionTaps> diffusionDelays;
     std::array<float, numDiffusionTaps> diffusionDelaySamples {};
     std::array<float, numDiffusionTaps> diffusionDelayMs { 3.0f, 7.0f, 11.0f, 19.0f };
     std::array<float, numDiffusionTaps> diffusionGains { 0.5f, 0.35f, 0.25f, 0.15f };

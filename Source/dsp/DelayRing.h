@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** A delay line that is read before it is written, giving exactly the samples of the
+    framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
+    power-of-two buffer indexed by a mask instead of two modulo steps per access. */
+class DelayRing
+{
+public:
+    /** Sizes and clears the buffer; allocates. */
+    void setMaximumDelay (int maximumDelaySamples);
+    void clear() noexcept;
+    void setDelay (float delaySamples) noexcept;
+    /** The delay in use: the last one set, held to the line's reach. */
+    float getDelay() const noexcept { return delay; }
+
+    float read() const noexcept
+    {
+        const float newer = buffer[(position - readOffset) & mask];
+        const float older = buffer[(position - readOffset - 1) & mask];
+        return newer + fraction * (older - newer);
+    }
+
+    void write (float sample) noexcept
+    {
+        buffer[position & mask] = sample;
+        ++position;
+    }
+
+    /** What read() returns for each of the next count samples; every one of them must be
+        written already, so count is at most the whole part of the delay. */
+    void readAhead (float* __restrict out, int count) const noexcept;
+    void write (const float* samples, int count) noexcept;
+    /** Read-before-write over a run of samples, in pieces no longer than the delay. */
+    void process (const float* in, float* out, int count) noexcept;
+    /** The most samples readAhead() can return at once (at least one). */
+    int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, readOffset)); }
+
+private:
+    std::vector<float> buffer;
+    size_t mask = 0;
+    size_t position = 0;
+    size_t readOffset = 0;
+    float delay = 0.0f;
+    float fraction = 0.0f;
+    float upperLimit = 0.0f;
+};
