@@ -23,8 +23,8 @@ namespace
 SaturationProcessor::SaturationProcessor()
 {
     // Second-order sets from the start, so later rewrites in place never resize the filters.
-    lowShelf.coefficients = new Coefficients (ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
-    highShelf.coefficients = new Coefficients (ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
+    lowShelfCoefficients = new Coefficients (ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
+    highShelfCoefficients = new Coefficients (ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
 }
 
 void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -37,8 +37,8 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     smoothedOutputGainDb.setTargetValue (outputGainDb);
 
     updateTiltEQ();
-    lowShelf.prepare (spec);
-    highShelf.prepare (spec);
+    lowShelf.reset();
+    highShelf.reset();
 }
 
 void SaturationProcessor::reset()
@@ -58,8 +58,21 @@ void SaturationProcessor::setHue (float newHue)
 void SaturationProcessor::updateTiltEQ()
 {
     const float t = (hue - 0.5f) * 2.0f;
-    *lowShelf.coefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
-    *highShelf.coefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
+    *lowShelfCoefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
+    *highShelfCoefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
+    lowShelf.setCoefficients (*lowShelfCoefficients);
+    highShelf.setCoefficients (*highShelfCoefficients);
+}
+
+float SaturationProcessor::outputGainFor (float dB) noexcept
+{
+    if (dB != lastOutputGainDb)
+    {
+        lastOutputGain = gainFactor (dB);
+        lastOutputGainDb = dB;
+    }
+
+    return lastOutputGain;
 }
 
 std::pair<float, float> SaturationProcessor::clipLimits (float d) const noexcept
@@ -118,7 +131,7 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
             const float d = smoothedDrive.getNextValue();
             float v = applySaturation (input, d);
             v = highShelf.processSample (lowShelf.processSample (v));
-            v = v * gainFactor (smoothedOutputGainDb.getNextValue());
+            v = v * outputGainFor (smoothedOutputGainDb.getNextValue());
             samples[i] = std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
         }
     }

@@ -3,6 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
+#include <limits>
+
 /** Input drive of "Inferno": an envelope-dependent, asymmetric hard clipper, a two-band tilt EQ
     following the hue, and a smoothed output gain. Processes every channel of the buffer, one
     after the other, through one envelope and one pair of filters. process() never allocates. */
@@ -30,6 +34,8 @@ public:
 
 private:
     void updateTiltEQ();
+    /** The output gain for a level in dB, recomputed only when the level moves. */
+    float outputGainFor (float dB) noexcept;
 
     float drive = 4.0f;
     float outputGainDb = 0.0f;
@@ -37,7 +43,10 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedDrive { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGainDb { 0.0f };
     float envelope = 0.0f;
-    juce::dsp::IIR::Filter<float> lowShelf;
-    juce::dsp::IIR::Filter<float> highShelf;
+    // Designed with the framework, in place (no allocation once made); run by the Biquads.
+    juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
+    Biquad lowShelf, highShelf;
+    float lastOutputGainDb = std::numeric_limits<float>::quiet_NaN();
+    float lastOutputGain = 1.0f;
     double sampleRate = 48000.0;
 };
