@@ -1,4 +1,5 @@
 #include "DelayRing.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ void DelayRing::setDelay (float delaySamples) noexcept
     fraction = delay - static_cast<float> (whole);
 }
 
-void DelayRing::readAhead (float* __restrict out, int count) const noexcept
+ORVANT_WIDE_VECTORS void DelayRing::readAhead (float* __restrict out, int count) const noexcept
 {
     const size_t size = mask + 1;
     size_t newer = (position - readOffset) & mask;

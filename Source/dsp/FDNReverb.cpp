@@ -1,11 +1,12 @@
 #include "FDNReverb.h"
-
-#include <cmath>
-#include <limits>
+#include "WideVectors.h"
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
 #endif
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -47,7 +48,7 @@ namespace
     // Written as a comparison rather than std::isfinite so that loops over it vectorise.
     float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
 
-    void zeroNonFinite (float* x, size_t count) noexcept
+    ORVANT_WIDE_VECTORS void zeroNonFinite (float* x, size_t count) noexcept
     {
         for (size_t i = 0; i < count; ++i)
             x[i] = finiteOrZero (x[i]);
@@ -106,7 +107,7 @@ void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, i
     applyHadamard16 (out, count);
 }
 
-void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
 {
     // Both stages work in place: each sample's four inputs are read before its four outputs land.
     for (size_t g = 0; g < 4; ++g)
@@ -532,7 +533,7 @@ void FDNReverb::processChunk (float* left, float* right, int count, float width)
     mixOutput (left, right, count, width);
 }
 
-void FDNReverb::earlyReflectionsOf (const float* in, int count)
+ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int count)
 {
     const auto n = static_cast<size_t> (count);
     std::fill_n (earlyLeft.begin(), n, 0.0f);
@@ -582,11 +583,62 @@ void FDNReverb::runFeedbackLoop (int count)
         for (size_t l = 0; l < numLines; ++l)
             linesBySample[i][l] = lanesA[l][i];
 
+    filterAndMixLines (count);
+
     for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < numLines; ++k)
+            lanesA[k][i] = linesBySample[i][k];
+
+    limitAndAddInput (lanesA, count);
+
+    // Step 0's second pass, on the feedback vector, through its own lines.
+    feedbackDiffusionStep.process (lanesA, lanesB, count);
+
+    for (size_t l = 0; l < numLines; ++l)
+    {
+        zeroNonFinite (lanesB[l].data(), n);
+        delayLines[l].delay.write (lanesB[l].data(), count);
+    }
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::limitAndAddInput (ChunkLanes& mixed, int count) const noexcept
+{
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        auto& v = mixed[k];
+        const auto& d = diffused[k];
+        const float polarity = fdnPolarities[k];
+
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+            v[i] = (juce::jlimit (-matrixLimit, matrixLimit, v[i]) + inputScale * d[i]) * polarity;
+    }
+}
+
+void FDNReverb::zeroNonFiniteLanes (Vector& x) noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+    for (size_t g = 0; g < numLines; g += 4)
+    {
+        const __m128 v = _mm_loadu_ps (&x[g]);
+        _mm_storeu_ps (&x[g], _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
+    }
+   #else
+    for (auto& value : x)
+        value = finiteOrZero (value);
+   #endif
+}
+
+void FDNReverb::filterAndMixLines (int count) noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
         Vector& y = linesBySample[i];
         lineFilters.process (y);
-        zeroNonFinite (y.data(), numLines);
+
+        zeroNonFiniteLanes (y);
 
         float lateL = 0.0f, lateR = 0.0f;
         for (size_t l = 0; l < numLines; l += 2)
@@ -599,29 +651,6 @@ void FDNReverb::runFeedbackLoop (int count)
         lateRight[i] = lateR;
 
         y = mixThroughMatrix (y);
-    }
-
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < numLines; ++k)
-            lanesA[k][i] = linesBySample[i][k];
-
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        auto& v = lanesA[k];
-        const auto& d = diffused[k];
-        const float polarity = fdnPolarities[k];
-
-        for (size_t i = 0; i < n; ++i)
-            v[i] = (juce::jlimit (-matrixLimit, matrixLimit, v[i]) + inputScale * d[i]) * polarity;
-    }
-
-    // Step 0's second pass, on the feedback vector, through its own lines.
-    feedbackDiffusionStep.process (lanesA, lanesB, count);
-
-    for (size_t l = 0; l < numLines; ++l)
-    {
-        zeroNonFinite (lanesB[l].data(), n);
-        delayLines[l].delay.write (lanesB[l].data(), count);
     }
 }
 

@@ -161,6 +161,12 @@ private:
     void diffuseInput (int count);
     void earlyReflectionsOf (const float* in, int count);
     void runFeedbackLoop (int count);
+    /** The matrix's limit, the diffused input and the polarities, on the mixed lines. */
+    void limitAndAddInput (ChunkLanes& mixed, int count) const noexcept;
+    /** Sample by sample, a lane per line: the line filters, the late sums and the gained lines
+        through the feedback matrix (before its limit), in place of the lines. */
+    void filterAndMixLines (int count) noexcept;
+    static void zeroNonFiniteLanes (Vector& x) noexcept;
     /** The gained lines through the feedback matrix, before its limit. */
     Vector mixThroughMatrix (const Vector& y) const noexcept;
     void mixOutput (float* left, float* right, int count, float width);

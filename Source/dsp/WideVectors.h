@@ -1,0 +1,13 @@
+#pragma once
+
+/** Marks a function whose loops run over many samples at once: on x86-64 ELF builds with GCC or
+    Clang it is compiled twice, for the portable baseline and for AVX2, and the loader picks the
+    version the processor runs. Both do the same operations in the same order (no contraction
+    into fused multiply-adds), so they give the same samples. */
+#ifndef ORVANT_WIDE_VECTORS   // defined empty, it builds the baseline alone
+ #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__ELF__)
+  #define ORVANT_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+ #else
+  #define ORVANT_WIDE_VECTORS
+ #endif
+#endif
