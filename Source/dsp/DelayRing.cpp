@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-void DelayRing::setMaximumDelay (int maximumDelaySamples)
+void DelayRing::setMaximumDelay (int maximumDelaySamples, int runAheadSamples)
 {
     // As the framework's line: never less than 3 samples of reach.
     const int reach = juce::jmax (3, maximumDelaySamples);
     upperLimit = static_cast<float> (reach);
-    buffer.assign (static_cast<size_t> (juce::nextPowerOfTwo (reach + 2)), 0.0f);
+    runAhead = juce::jmax (0, runAheadSamples);
+    buffer.assign (static_cast<size_t> (juce::nextPowerOfTwo (reach + 2 + runAhead)), 0.0f);
     mask = buffer.size() - 1;
     clear();
 }
@@ -28,10 +29,15 @@ void DelayRing::setDelay (float delaySamples) noexcept
     fraction = delay - static_cast<float> (whole);
 }
 
-ORVANT_WIDE_VECTORS void DelayRing::readAhead (float* __restrict out, int count) const noexcept
+void DelayRing::readAhead (float* out, int count) const noexcept
+{
+    readFrom (position, out, count);
+}
+
+ORVANT_WIDE_VECTORS void DelayRing::readFrom (size_t start, float* __restrict out, int count) const noexcept
 {
     const size_t size = mask + 1;
-    size_t newer = (position - readOffset) & mask;
+    size_t newer = (start - readOffset) & mask;
 
     for (int done = 0; done < count;)
     {
@@ -72,6 +78,15 @@ void DelayRing::write (const float* samples, int count) noexcept
 
 void DelayRing::process (const float* in, float* out, int count) noexcept
 {
+    // With a delay of a sample or more, every read sees only samples written before it, so the
+    // whole run can be written first and read behind, as long as the ring holds it all.
+    if (readOffset >= 1 && count <= runAhead)
+    {
+        write (in, count);
+        readFrom (position - static_cast<size_t> (count), out, count);
+        return;
+    }
+
     const int piece = readableAhead();
 
     for (int start = 0; start < count; start += piece)

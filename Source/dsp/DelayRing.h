@@ -10,8 +10,9 @@
 class DelayRing
 {
 public:
-    /** Sizes and clears the buffer; allocates. */
-    void setMaximumDelay (int maximumDelaySamples);
+    /** Sizes and clears the buffer for delays up to maximumDelaySamples, with room for process()
+        to write runAheadSamples before reading them back; allocates. */
+    void setMaximumDelay (int maximumDelaySamples, int runAheadSamples = 0);
     void clear() noexcept;
     void setDelay (float delaySamples) noexcept;
     /** The delay in use: the last one set, held to the line's reach. */
@@ -32,7 +33,7 @@ public:
 
     /** What read() returns for each of the next count samples; every one of them must be
         written already, so count is at most the whole part of the delay. */
-    void readAhead (float* __restrict out, int count) const noexcept;
+    void readAhead (float* out, int count) const noexcept;
     void write (const float* samples, int count) noexcept;
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
     void process (const float* in, float* out, int count) noexcept;
@@ -40,7 +41,11 @@ public:
     int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, readOffset)); }
 
 private:
+    /** What read() returns at each of count positions from start on. */
+    void readFrom (size_t start, float* __restrict out, int count) const noexcept;
+
     std::vector<float> buffer;
+    int runAhead = 0;
     size_t mask = 0;
     size_t position = 0;
     size_t readOffset = 0;

@@ -73,7 +73,7 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
 
     for (size_t j = 0; j < numLines; ++j)
     {
-        delay[j].setMaximumDelay (static_cast<int> (lengths[j]));
+        delay[j].setMaximumDelay (static_cast<int> (lengths[j]), maximumChunkSamples);
         delay[j].setDelay (static_cast<float> (lengths[j]));
     }
 }
@@ -247,7 +247,7 @@ void FDNReverb::EarlyReflection::prepare (const juce::dsp::ProcessSpec& spec, fl
     const int maxDelay = static_cast<int> (static_cast<double> (erMaximumSeconds) * spec.sampleRate);
 
     for (auto* line : { &leftDelay, &rightDelay })
-        line->setMaximumDelay (maxDelay);
+        line->setMaximumDelay (maxDelay, maximumChunkSamples);
 
     const auto rate = static_cast<float> (spec.sampleRate);
     leftDelay.setDelay (leftMs * rate / 1000.0f);
