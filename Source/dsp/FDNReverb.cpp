@@ -5,6 +5,10 @@
  #include <emmintrin.h>
 #endif
 
+#if ORVANT_AVX2_KERNELS
+ #include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <limits>
 
@@ -267,6 +271,19 @@ FDNReverb::FDNReverb()
 {
     for (size_t k = 0; k < numLines; ++k)
         feedbackMatrix[k][k] = 1.0f;
+
+   #if ORVANT_AVX2_KERNELS
+    wideLanes = __builtin_cpu_supports ("avx2") != 0;
+   #endif
+}
+
+void FDNReverb::setWideLanes (bool shouldUseThem) noexcept
+{
+   #if ORVANT_AVX2_KERNELS
+    wideLanes = shouldUseThem && __builtin_cpu_supports ("avx2") != 0;
+   #else
+    juce::ignoreUnused (shouldUseThem);
+   #endif
 }
 
 size_t FDNReverb::scaleDelayTime (size_t samplesAt48k) const
@@ -583,7 +600,12 @@ void FDNReverb::runFeedbackLoop (int count)
         for (size_t l = 0; l < numLines; ++l)
             linesBySample[i][l] = lanesA[l][i];
 
-    filterAndMixLines (count);
+   #if ORVANT_AVX2_KERNELS
+    if (wideLanes)
+        filterAndMixLinesWide (count);
+    else
+   #endif
+        filterAndMixLines (count);
 
     for (size_t i = 0; i < n; ++i)
         for (size_t k = 0; k < numLines; ++k)
@@ -653,6 +675,71 @@ void FDNReverb::filterAndMixLines (int count) noexcept
         y = mixThroughMatrix (y);
     }
 }
+
+#if ORVANT_AVX2_KERNELS
+namespace
+{
+    ORVANT_AVX2_TARGET inline __m256 zeroNonFiniteWide (__m256 v) noexcept
+    {
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        return _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitudeBits), largest, _CMP_LE_OQ));
+    }
+}
+
+// The same arithmetic as filterAndMixLines, eight lanes at a time.
+ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
+{
+    constexpr size_t width = 8;
+
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    {
+        Vector& y = linesBySample[i];
+        alignas (32) Vector f;
+
+        for (size_t g = 0; g < numLines; g += width)
+        {
+            __m256 in = _mm256_loadu_ps (&y[g]);
+
+            for (auto& section : lineFilters.sections)
+            {
+                const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b0[g]), in), _mm256_loadu_ps (&section.state1[g]));
+                const __m256 fedBack1 = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b1[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&section.a1[g]), out));
+                _mm256_storeu_ps (&section.state1[g], _mm256_add_ps (fedBack1, _mm256_loadu_ps (&section.state2[g])));
+                _mm256_storeu_ps (&section.state2[g], _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b2[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&section.a2[g]), out)));
+                in = out;
+            }
+
+            in = zeroNonFiniteWide (in);
+            _mm256_storeu_ps (&y[g], in);
+            _mm256_store_ps (&f[g], zeroNonFiniteWide (_mm256_mul_ps (in, _mm256_load_ps (&feedbackGains[g]))));
+        }
+
+        float lateL = 0.0f, lateR = 0.0f;
+        for (size_t l = 0; l < numLines; l += 2)
+        {
+            lateL += y[l];
+            lateR += y[l + 1];
+        }
+
+        lateLeft[i] = lateL;
+        lateRight[i] = lateR;
+
+        // Row k's sum runs over l in order, as one lane per row.
+        __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
+
+        for (size_t l = 0; l < numLines; ++l)
+        {
+            const __m256 fl = _mm256_broadcast_ss (&f[l]);
+            low = _mm256_add_ps (low, _mm256_mul_ps (_mm256_load_ps (&feedbackMatrixByColumn[l][0]), fl));
+            high = _mm256_add_ps (high, _mm256_mul_ps (_mm256_load_ps (&feedbackMatrixByColumn[l][width]), fl));
+        }
+
+        _mm256_storeu_ps (&y[0], low);
+        _mm256_storeu_ps (&y[width], high);
+    }
+}
+#endif
 
 FDNReverb::Vector FDNReverb::mixThroughMatrix (const Vector& y) const noexcept
 {

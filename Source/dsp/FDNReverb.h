@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "DelayRing.h"
+#include "WideVectors.h"
 
 #include <array>
 #include <vector>
@@ -102,6 +103,8 @@ public:
         void process (Vector& x) noexcept;
 
     private:
+        friend class FDNReverb;   // its eight-wide kernel runs the sections in place
+
         struct Section
         {
             Vector b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
@@ -149,6 +152,10 @@ public:
     float getFeedbackGain (size_t line) const noexcept { return feedbackGains[line]; }
     float getFeedbackMatrixEntry (size_t row, size_t column) const noexcept { return feedbackMatrix[row][column]; }
     float getPreDelaySamples() const noexcept { return preDelaySamples.getTargetValue(); }
+    /** Whether the lanes' kernels run eight wide (AVX2, where the processor has it) or four wide. */
+    bool usesWideLanes() const noexcept { return wideLanes; }
+    /** Chooses the four-wide kernels, or the eight-wide ones where the processor has them. */
+    void setWideLanes (bool shouldUseThem) noexcept;
 
 private:
     void updateFeedbackMatrix();
@@ -166,6 +173,9 @@ private:
     /** Sample by sample, a lane per line: the line filters, the late sums and the gained lines
         through the feedback matrix (before its limit), in place of the lines. */
     void filterAndMixLines (int count) noexcept;
+   #if ORVANT_AVX2_KERNELS
+    void filterAndMixLinesWide (int count) noexcept;
+   #endif
     static void zeroNonFiniteLanes (Vector& x) noexcept;
     /** The gained lines through the feedback matrix, before its limit. */
     Vector mixThroughMatrix (const Vector& y) const noexcept;
@@ -196,7 +206,8 @@ private:
     int walkUpdateCounter = 0;
     bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
-    int loopReadable = 1;   // the shortest line's whole delay: a chunk never reads past its writes
+    int loopReadable = 1;
+    bool wideLanes = false;   // the shortest line's whole delay: a chunk never reads past its writes
 
     // A chunk's signals, stage by stage.
     ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {}, tapScratch {};

@@ -11,3 +11,12 @@
   #define ORVANT_WIDE_VECTORS
  #endif
 #endif
+
+/** Where a hand-written AVX2 form of a kernel exists beside its four-wide form, chosen at run
+    time by whether the processor has AVX2. */
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #define ORVANT_AVX2_KERNELS 1
+ #define ORVANT_AVX2_TARGET __attribute__ ((target ("avx2")))
+#else
+ #define ORVANT_AVX2_KERNELS 0
+#endif

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -141,10 +142,15 @@ namespace
 
     class MatchesReference : public ::testing::TestWithParam<Scenario> {};
 
-    TEST_P (MatchesReference, Engine)
+    /** The engine's scenario; fourWide keeps the product's lanes to their four-wide kernels. */
+    void expectEngineMatches (const Scenario& scenario, bool fourWide)
     {
-        expectSameSamples<FDNReverb, reference::FDNReverb> (GetParam(), [] (auto& engine, auto& block, const Moment& m)
+        expectSameSamples<FDNReverb, reference::FDNReverb> (scenario, [fourWide] (auto& engine, auto& block, const Moment& m)
         {
+            if constexpr (std::is_same_v<std::decay_t<decltype (engine)>, FDNReverb>)
+                if (fourWide)
+                    engine.setWideLanes (false);
+
             const auto style = static_cast<size_t> (m.styleStep % 3);
 
             if (m.styleChanged)
@@ -156,6 +162,17 @@ namespace
             engine.setPreDelay (automated (m.automationStep, 0.0f, 120.0f, 1));
             engine.process (block);
         });
+    }
+
+    TEST_P (MatchesReference, Engine)
+    {
+        expectEngineMatches (GetParam(), false);
+    }
+
+    // Where the processor has AVX2 the test above runs the eight-wide kernels; this runs the others.
+    TEST_P (MatchesReference, EngineFourWide)
+    {
+        expectEngineMatches (GetParam(), true);
     }
 
     TEST_P (MatchesReference, ShimmerLayer)
