@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 /** A second-order filter that computes for each sample exactly what the framework's IIR filter
@@ -34,6 +36,57 @@ public:
 private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float state1 = 0.0f, state2 = 0.0f;
+};
+
+/** Independent second-order filters side by side, one per lane of a SIMD register: each lane
+    computes exactly what a Biquad computes, in the same order. */
+class BiquadLanes
+{
+public:
+   #if JUCE_USE_SIMD
+    using Lanes = juce::dsp::SIMDRegister<float>;
+   #else
+    /** Where the framework has no SIMD register: four plain floats with the same operations. */
+    struct Lanes
+    {
+        std::array<float, 4> value;
+        static Lanes expand (float x) noexcept { Lanes r; r.value.fill (x); return r; }
+        static Lanes fromRawArray (const float* a) noexcept { Lanes r; std::copy_n (a, 4, r.value.begin()); return r; }
+        void copyToRawArray (float* a) const noexcept { std::copy_n (value.begin(), 4, a); }
+        void set (size_t i, float x) noexcept { value[i] = x; }
+        Lanes operator+ (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] + o.value[i]; return r; }
+        Lanes operator- (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] - o.value[i]; return r; }
+        Lanes operator* (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] * o.value[i]; return r; }
+    };
+   #endif
+
+    static constexpr size_t numLanes = sizeof (Lanes) / sizeof (float);
+    static_assert (numLanes >= 4, "the stages put up to four filters side by side");
+
+    void setCoefficients (size_t lane, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+    {
+        const auto* c = coefficients.getRawCoefficients();
+        b0.set (lane, c[0]);
+        b1.set (lane, c[1]);
+        b2.set (lane, c[2]);
+        a1.set (lane, c[3]);
+        a2.set (lane, c[4]);
+    }
+
+    void reset() noexcept { state1 = state2 = Lanes::expand (0.0f); }
+
+    Lanes processSample (Lanes in) noexcept
+    {
+        const Lanes out = (b0 * in) + state1;
+        state1 = (b1 * in) - (a1 * out) + state2;
+        state2 = (b2 * in) - (a2 * out);
+        return out;
+    }
+
+private:
+    Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f);
+    Lanes a1 = Lanes::expand (0.0f), a2 = Lanes::expand (0.0f);
+    Lanes state1 = Lanes::expand (0.0f), state2 = Lanes::expand (0.0f);
 };
 
 /** Gives filters one coefficient set and clears their state, as preparing the framework's filters does. */

@@ -3,6 +3,7 @@
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Lanes = BiquadLanes::Lanes;
 
     constexpr double depthRampSeconds = 0.1;
 
@@ -24,21 +25,33 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    prepareWith ({ &lowBandLowPass.left, &lowBandLowPass.right }, *Coefficients::makeLowPass (sampleRate, lowSplitHz));
-    prepareWith ({ &splitHighPass.left, &splitHighPass.right }, *Coefficients::makeHighPass (sampleRate, lowSplitHz));
-    prepareWith ({ &midBandLowPass.left, &midBandLowPass.right }, *Coefficients::makeLowPass (sampleRate, highSplitHz));
-    prepareWith ({ &highBandHighPass.left, &highBandHighPass.right }, *Coefficients::makeHighPass (sampleRate, highSplitHz));
+    const auto lowPassAtSplit = Coefficients::makeLowPass (sampleRate, lowSplitHz);
+    const auto highPassAtSplit = Coefficients::makeHighPass (sampleRate, lowSplitHz);
+    const auto midBandLowPass = Coefficients::makeLowPass (sampleRate, highSplitHz);
+    const auto highBandHighPass = Coefficients::makeHighPass (sampleRate, highSplitHz);
+
+    for (auto lane : { lowLeft, lowRight })
+    {
+        split.setCoefficients (lane, *lowPassAtSplit);
+        bands.setCoefficients (lane, *midBandLowPass);
+    }
+
+    for (auto lane : { upperLeft, upperRight })
+    {
+        split.setCoefficients (lane, *highPassAtSplit);
+        bands.setCoefficients (lane, *highBandHighPass);
+    }
+
+    split.reset();
+    bands.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
 }
 
 void ImmersionProcessor::reset()
 {
-    for (auto* pair : { &lowBandLowPass, &splitHighPass, &midBandLowPass, &highBandHighPass })
-    {
-        pair->left.reset();
-        pair->right.reset();
-    }
+    split.reset();
+    bands.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
 }
@@ -59,18 +72,19 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
     {
         const float k = depth.getNextValue();
 
-        const float lowL = lowBandLowPass.left.processSample (left[i]);
-        const float lowR = lowBandLowPass.right.processSample (right[i]);
-        const float hL = splitHighPass.left.processSample (left[i]);
-        const float hR = splitHighPass.right.processSample (right[i]);
-        const float midL = midBandLowPass.left.processSample (hL);
-        const float midR = midBandLowPass.right.processSample (hR);
-        const float highL = highBandHighPass.left.processSample (hL);
-        const float highR = highBandHighPass.right.processSample (hR);
+        alignas (16) std::array<float, BiquadLanes::numLanes> in {}, splitOut {}, bandsOut {};
+        in[lowLeft] = in[upperLeft] = left[i];
+        in[lowRight] = in[upperRight] = right[i];
+        split.processSample (Lanes::fromRawArray (in.data())).copyToRawArray (splitOut.data());
 
-        const auto low = widen (lowL, lowR, 1.0f + lowBandWidening * k);
-        const auto mid = widen (midL, midR, 1.0f + midBandWidening * k);
-        const auto high = widen (highL, highR, 1.0f + highBandWidening * k);
+        // Both 2 kHz filters take the split's high side.
+        in[lowLeft] = in[upperLeft] = splitOut[upperLeft];
+        in[lowRight] = in[upperRight] = splitOut[upperRight];
+        bands.processSample (Lanes::fromRawArray (in.data())).copyToRawArray (bandsOut.data());
+
+        const auto low = widen (splitOut[lowLeft], splitOut[lowRight], 1.0f + lowBandWidening * k);
+        const auto mid = widen (bandsOut[lowLeft], bandsOut[lowRight], 1.0f + midBandWidening * k);
+        const auto high = widen (bandsOut[upperLeft], bandsOut[upperRight], 1.0f + highBandWidening * k);
 
         left[i] = low.plus + mid.plus + high.plus;
         right[i] = low.minus + mid.minus + high.minus;

@@ -25,14 +25,11 @@ public:
     float getCurrentDepth() const noexcept { return depth.getCurrentValue(); }
 
 private:
-    using Filter = Biquad;
-
-    struct FilterPair
-    {
-        Filter left, right;
-    };
-
-    FilterPair lowBandLowPass, splitHighPass, midBandLowPass, highBandHighPass;
+    // The four filters that take the input (low-band low-pass and split high-pass, left and
+    // right) run side by side, then the four that take the split's high side.
+    enum Lane : size_t { lowLeft, lowRight, upperLeft, upperRight };
+    BiquadLanes split;   // low-pass 200 Hz on the low lanes, high-pass 200 Hz on the upper lanes
+    BiquadLanes bands;   // low-pass 2 kHz (mid band) on the low lanes, high-pass 2 kHz (high band) on the upper lanes
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
     double sampleRate = 44100.0;
 };
