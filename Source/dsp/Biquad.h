@@ -75,6 +75,21 @@ public:
 
     void reset() noexcept { state1 = state2 = Lanes::expand (0.0f); }
 
+    /** One sample for every lane, as plain values. */
+    struct alignas (sizeof (Lanes)) Values
+    {
+        std::array<float, numLanes> lane {};
+        float& operator[] (size_t i) noexcept { return lane[i]; }
+        float operator[] (size_t i) const noexcept { return lane[i]; }
+    };
+
+    Values processSample (const Values& in) noexcept
+    {
+        Values out;
+        processSample (Lanes::fromRawArray (in.lane.data())).copyToRawArray (out.lane.data());
+        return out;
+    }
+
     Lanes processSample (Lanes in) noexcept
     {
         const Lanes out = (b0 * in) + state1;

@@ -3,7 +3,6 @@
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using Lanes = BiquadLanes::Lanes;
 
     constexpr double depthRampSeconds = 0.1;
 
@@ -72,15 +71,15 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
     {
         const float k = depth.getNextValue();
 
-        alignas (16) std::array<float, BiquadLanes::numLanes> in {}, splitOut {}, bandsOut {};
+        BiquadLanes::Values in;
         in[lowLeft] = in[upperLeft] = left[i];
         in[lowRight] = in[upperRight] = right[i];
-        split.processSample (Lanes::fromRawArray (in.data())).copyToRawArray (splitOut.data());
+        const auto splitOut = split.processSample (in);
 
         // Both 2 kHz filters take the split's high side.
         in[lowLeft] = in[upperLeft] = splitOut[upperLeft];
         in[lowRight] = in[upperRight] = splitOut[upperRight];
-        bands.processSample (Lanes::fromRawArray (in.data())).copyToRawArray (bandsOut.data());
+        const auto bandsOut = bands.processSample (in);
 
         const auto low = widen (splitOut[lowLeft], splitOut[lowRight], 1.0f + lowBandWidening * k);
         const auto mid = widen (bandsOut[lowLeft], bandsOut[lowRight], 1.0f + midBandWidening * k);

@@ -18,6 +18,12 @@ namespace
     // low-pass is unstable and the layer turns to NaN; there it sits just below Nyquist instead.
     constexpr double highestCutoffPerSampleRate = 0.45;
 
+    void assign (BiquadLanes& lanes, std::initializer_list<size_t> which, const Coefficients& coefficients)
+    {
+        for (auto lane : which)
+            lanes.setCoefficients (lane, coefficients);
+    }
+
     float cutoffBelowNyquist (float hz, double sampleRate)
     {
         return static_cast<float> (juce::jmin (static_cast<double> (hz), highestCutoffPerSampleRate * sampleRate));
@@ -38,14 +44,17 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     prepareWith ({ &inputHighPass[0], &inputHighPass[1] }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
     prepareWith ({ &inputLowPass[0], &inputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
-    prepareWith ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
-    prepareWith ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
-    prepareWith ({ &octaveSmoothing[0], &octaveSmoothing[1], &octaveSmoothing[2], &octaveSmoothing[3] },
-                 *Coefficients::makeLowPass (sampleRate, octaveSmoothingHz));
-    prepareWith ({ &rectifierDcBlock[0], &rectifierDcBlock[1], &rectifierDcBlock[2], &rectifierDcBlock[3] },
-                 *Coefficients::makeHighPass (sampleRate, dcBlockHz));
-    prepareWith ({ &voiceDcBlock[0], &voiceDcBlock[1], &voiceDcBlock[2], &voiceDcBlock[3] },
-                 *Coefficients::makeHighPass (sampleRate, dcBlockHz));
+    const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
+    const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
+    assign (octaveHighPassAndVoice1Dc, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
+    assign (octaveHighPassAndVoice1Dc, { voiceLeft, voiceRight }, *dcBlock);
+    assign (octaveLowPassAndVoice2Dc, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
+    assign (octaveLowPassAndVoice2Dc, { voiceLeft, voiceRight }, *dcBlock);
+    assign (rectifier1DcAndVoice2LowPass, { leftLane, rightLane }, *dcBlock);
+    assign (rectifier1DcAndVoice2LowPass, { voiceLeft, voiceRight }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assign (rectifier2Dc, { leftLane, rightLane }, *dcBlock);
+    assign (octaveSmoothing1, { leftLane, rightLane }, *lowPass5k);
+    assign (octaveSmoothing2, { leftLane, rightLane }, *lowPass5k);
 
     ringBuffer.setSize (2, ringLength);
     ringBuffer.clear();
@@ -69,13 +78,14 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (int phase = 0; phase < grainSize; ++phase)
         grainWindowTable[static_cast<size_t> (phase)] = grainWindow (phase);
 
-    prepareWith ({ &outputLowPass[0], &outputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
-    prepareWith ({ &voice2LowPass[0], &voice2LowPass[1] }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
-    prepareWith ({ &outputNotch[0], &outputNotch[1] }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
-    prepareWith ({ &voiceLowPass[0], &voiceLowPass[1] }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
+    assign (outputLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assign (outputNotch, { leftLane, rightLane }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
+    assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
 
     for (size_t k = 0; k < numAllpasses; ++k)
-        prepareWith ({ &allpassLeft[k], &allpassRight[k] }, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
+        assign (allpasses[k], { leftLane, rightLane }, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
+
+    resetFilters();
 
     const auto rate = static_cast<float> (sampleRate);
 
@@ -96,14 +106,7 @@ void ShimmerProcessor::placeVoices()
 
 void ShimmerProcessor::reset()
 {
-    for (auto* group : { &inputHighPass, &inputLowPass, &octaveBandHighPass, &octaveBandLowPass,
-                         &outputLowPass, &voice2LowPass, &outputNotch, &voiceLowPass })
-        for (auto& filter : *group)
-            filter.reset();
-
-    for (auto* group : { &octaveSmoothing, &rectifierDcBlock, &voiceDcBlock, &allpassLeft, &allpassRight })
-        for (auto& filter : *group)
-            filter.reset();
+    resetFilters();
 
     for (auto& line : diffusionDelays)
         line.clear();
@@ -111,6 +114,19 @@ void ShimmerProcessor::reset()
     ringBuffer.clear();
     writePosition = 0;
     placeVoices();
+}
+
+void ShimmerProcessor::resetFilters() noexcept
+{
+    for (auto* filter : { &inputHighPass[0], &inputHighPass[1], &inputLowPass[0], &inputLowPass[1] })
+        filter->reset();
+
+    for (auto* lanes : { &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
+                         &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2, &outputLowPass, &outputNotch })
+        lanes->reset();
+
+    for (auto& lanes : allpasses)
+        lanes.reset();
 }
 
 std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) const noexcept
@@ -159,41 +175,37 @@ void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment,
     readPosition[static_cast<size_t> (voice)] = r;
 }
 
-void ShimmerProcessor::renderSample (float& left, float& right, int i)
+void ShimmerProcessor::renderSample (float& leftSample, float& rightSample, int i)
 {
     const float v = level.getNextValue();
     const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
 
-    std::array<float, 2> up;
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        const float x = scratchBuffer.getSample (static_cast<int> (ch), i);
-        const float b = octaveBandLowPass[ch].processSample (octaveBandHighPass[ch].processSample (x));
-        const float u1 = rectifierDcBlock[ch].processSample (std::abs (b));
-        const float u2 = rectifierDcBlock[2 + ch].processSample (std::abs (u1));
-        up[ch] = octaveSmoothing[2 + ch].processSample (octaveSmoothing[ch].processSample (gu1 * u1 + gu2 * u2));
-    }
-
     const auto index = static_cast<size_t> (i);
-    float a1L = voiceOutput[0][index] * gv1, a1R = voiceOutput[1][index] * gv1;
-    float a2L = voiceOutput[2][index] * gv2, a2R = voiceOutput[3][index] * gv2;
+    BiquadLanes::Values in;
 
     // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
-    a1L = voiceLowPass[0].processSample (a1L);
-    a1R = voiceLowPass[1].processSample (a1R);
-    a2L = voiceLowPass[0].processSample (a2L);
-    a2R = voiceLowPass[1].processSample (a2R);
+    in[leftLane] = voiceOutput[0][index] * gv1;
+    in[rightLane] = voiceOutput[1][index] * gv1;
+    const auto voice1 = voiceLowPass.processSample (in);
+    in[leftLane] = voiceOutput[2][index] * gv2;
+    in[rightLane] = voiceOutput[3][index] * gv2;
+    const auto voice2 = voiceLowPass.processSample (in);
 
-    a1L = voiceDcBlock[0].processSample (a1L);
-    a1R = voiceDcBlock[1].processSample (a1R);
-    a2L = voice2LowPass[0].processSample (voiceDcBlock[2].processSample (a2L));
-    a2R = voice2LowPass[1].processSample (voiceDcBlock[3].processSample (a2R));
+    in = { { scratchBuffer.getSample (0, i), scratchBuffer.getSample (1, i), voice1[leftLane], voice1[rightLane] } };
+    const auto stage1 = octaveHighPassAndVoice1Dc.processSample (in);
+    in = { { stage1[leftLane], stage1[rightLane], voice2[leftLane], voice2[rightLane] } };
+    const auto stage2 = octaveLowPassAndVoice2Dc.processSample (in);
+    in = { { std::abs (stage2[leftLane]), std::abs (stage2[rightLane]), stage2[voiceLeft], stage2[voiceRight] } };
+    const auto stage3 = rectifier1DcAndVoice2LowPass.processSample (in);
+    in = { { std::abs (stage3[leftLane]), std::abs (stage3[rightLane]) } };
+    const auto u2 = rectifier2Dc.processSample (in);
+    in = { { gu1 * stage3[leftLane] + gu2 * u2[leftLane], gu1 * stage3[rightLane] + gu2 * u2[rightLane] } };
+    const auto up = octaveSmoothing2.processSample (octaveSmoothing1.processSample (in));
 
-    float L = up[0] + (a1L + a2L);
-    float R = up[1] + (a1R + a2R);
-
-    L = outputNotch[0].processSample (outputLowPass[0].processSample (L));
-    R = outputNotch[1].processSample (outputLowPass[1].processSample (R));
+    in = { { up[leftLane] + (stage1[voiceLeft] + stage3[voiceLeft]), up[rightLane] + (stage1[voiceRight] + stage3[voiceRight]) } };
+    const auto shaped = outputNotch.processSample (outputLowPass.processSample (in));
+    float L = shaped[leftLane];
+    float R = shaped[rightLane];
 
     const float m = (L + R) * 0.5f;
     float acc = 0.0f;
@@ -210,14 +222,16 @@ void ShimmerProcessor::renderSample (float& left, float& right, int i)
 
     std::tie (L, R) = applyWidth (L, R);
 
-    for (size_t k = 0; k < numAllpasses; ++k)
+    for (auto& allpass : allpasses)
     {
-        L = allpassLeft[k].processSample (L);
-        R = allpassRight[k].processSample (R);
+        in = { { L, R } };
+        const auto out = allpass.processSample (in);
+        L = out[leftLane];
+        R = out[rightLane];
     }
 
-    left = L;
-    right = R;
+    leftSample = L;
+    rightSample = R;
 }
 
 void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)

@@ -44,12 +44,22 @@ private:
     void placeVoices();
     void renderVoice (int voice, int ringChannel, float increment, int numSamples);
     float grainWindow (int phase) const noexcept;
-    void renderSample (float& left, float& right, int index);
+    void renderSample (float& leftSample, float& rightSample, int index);
+    void resetFilters() noexcept;
 
-    std::array<Filter, 2> inputHighPass, inputLowPass, octaveBandHighPass, octaveBandLowPass;
-    std::array<Filter, 4> octaveSmoothing;   // stage 1 L, stage 1 R, stage 2 L, stage 2 R
-    std::array<Filter, 4> rectifierDcBlock;  // stage 1 L, stage 1 R, stage 2 L, stage 2 R
-    std::array<Filter, numVoices> voiceDcBlock;
+    std::array<Filter, 2> inputHighPass, inputLowPass;
+
+    // Filters of the same sample period run side by side: the octave path's on the left and
+    // right lanes, the voices' on the voice lanes.
+    enum Lane : size_t { leftLane, rightLane, voiceLeft, voiceRight };
+    BiquadLanes voiceLowPass;              // 1 kHz, fed voice 1 and then voice 2 in each sample period
+    BiquadLanes octaveHighPassAndVoice1Dc; // octave band high-pass | voice 1 DC block
+    BiquadLanes octaveLowPassAndVoice2Dc;  // octave band low-pass | voice 2 DC block
+    BiquadLanes rectifier1DcAndVoice2LowPass;
+    BiquadLanes rectifier2Dc;
+    BiquadLanes octaveSmoothing1, octaveSmoothing2;
+    BiquadLanes outputLowPass, outputNotch;
+    std::array<BiquadLanes, numAllpasses> allpasses;
     juce::AudioBuffer<float> ringBuffer;
     juce::AudioBuffer<float> scratchBuffer;
     int writePosition = 0;
@@ -62,8 +72,6 @@ private:
     float voice1Increment = 0.5f;
     float voice2Increment = 0.25f;
     float stereoWidth = 0.9f;
-    std::array<Filter, 2> outputLowPass, voice2LowPass, outputNotch, voiceLowPass;
-    std::array<Filter, numAllpasses> allpassLeft, allpassRight;
     std::array<DelayRing, numDiffusionTaps> diffusionDelays;
     std::array<float, numDiffusionTaps> diffusionDelaySamples {};
     std::array<float, numDiffusionTaps> diffusionDelayMs { 3.0f, 7.0f, 11.0f, 19.0f };
