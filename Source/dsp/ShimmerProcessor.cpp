@@ -74,9 +74,9 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     fadeLength = juce::jlimit (8, grainSize / 2, fadeLength);
     placeVoices();
 
-    grainWindowTable.resize (static_cast<size_t> (grainSize));
-    for (int phase = 0; phase < grainSize; ++phase)
-        grainWindowTable[static_cast<size_t> (phase)] = grainWindow (phase);
+    // A voice's window depends only on how far it reads behind the write point.
+    for (int distance = 0; distance < ringLength; ++distance)
+        windowAtDistance[static_cast<size_t> (distance)] = grainWindow (distance % grainSize);
 
     assign (outputLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
     assign (outputNotch, { leftLane, rightLane }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
@@ -159,11 +159,11 @@ void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment,
         const int whole = static_cast<int> (r);
         const int j0 = whole % ringLength;
         const int j1 = (j0 + 1) % ringLength;
-        const float f = r - std::floor (r);
+        const float f = r - (r >= 0.0f ? static_cast<float> (whole) : std::floor (r));   // the floor, without a call
         const float s = ring[j0] * (1.0f - f) + ring[j1] * f;
 
-        const int phase = ((whole - writePosition + ringLength) % ringLength) % grainSize;
-        output[i] += s * grainWindowTable[static_cast<size_t> (phase)];
+        const int distance = (whole - writePosition + ringLength) % ringLength;
+        output[i] += s * windowAtDistance[static_cast<size_t> (distance)];
 
         r = r + increment;
         if (r >= static_cast<float> (ringLength))

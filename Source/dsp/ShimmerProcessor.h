@@ -67,7 +67,7 @@ private:
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
     size_t voiceBlockSize = 0;
     int grainSize = 1536;
-    std::vector<float> grainWindowTable;   // grainWindow() at every phase, made in prepare
+    std::array<float, ringLength> windowAtDistance {};   // a voice's grain window by its distance behind the write point
     int fadeLength = 512;
     float voice1Increment = 0.5f;
     float voice2Increment = 0.25f;
