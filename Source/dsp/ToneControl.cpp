@@ -39,12 +39,12 @@ ToneControl::ToneControl()
 
 void ToneControl::useCoefficients() noexcept
 {
-    lowShelfLeft.setCoefficients (*lowShelfCoefficients);
-    lowShelfRight.setCoefficients (*lowShelfCoefficients);
-    highShelfLeft.setCoefficients (*highShelfCoefficients);
-    highShelfRight.setCoefficients (*highShelfCoefficients);
-    peakLeft.setCoefficients (*peakCoefficients);
-    peakRight.setCoefficients (*peakCoefficients);
+    for (auto lane : { leftLane, rightLane })
+    {
+        lowShelf.setCoefficients (lane, *lowShelfCoefficients);
+        highShelf.setCoefficients (lane, *highShelfCoefficients);
+        peak.setCoefficients (lane, *peakCoefficients);
+    }
 }
 
 void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
@@ -68,7 +68,7 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ToneControl::reset()
 {
-    for (auto* filter : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight, &peakLeft, &peakRight })
+    for (auto* filter : { &lowShelf, &highShelf, &peak })
         filter->reset();
 }
 
@@ -131,7 +131,11 @@ void ToneControl::process (juce::AudioBuffer<float>& buffer)
         if (i % updateInterval == 0)
             updateFilters();
 
-        left[i] = peakLeft.processSample (highShelfLeft.processSample (lowShelfLeft.processSample (left[i])));
-        right[i] = peakRight.processSample (highShelfRight.processSample (lowShelfRight.processSample (right[i])));
+        BiquadLanes::Values in;
+        in[leftLane] = left[i];
+        in[rightLane] = right[i];
+        const auto out = peak.processSample (highShelf.processSample (lowShelf.processSample (in)));
+        left[i] = out[leftLane];
+        right[i] = out[rightLane];
     }
 }

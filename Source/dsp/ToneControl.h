@@ -50,9 +50,9 @@ private:
 
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     Coefficients::Ptr lowShelfCoefficients, highShelfCoefficients, peakCoefficients;
-    Biquad lowShelfLeft, lowShelfRight;
-    Biquad highShelfLeft, highShelfRight;
-    Biquad peakLeft, peakRight;
+    // Left on lane 0, right on lane 1.
+    enum Lane : size_t { leftLane, rightLane };
+    BiquadLanes lowShelf, highShelf, peak;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lowShelfGainDb { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highShelfGainDb { 0.0f };
     float lowShelfFreq = 250.0f;
