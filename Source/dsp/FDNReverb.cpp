@@ -302,8 +302,7 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     walkExcursion = walkExcursionSeconds * static_cast<float> (sampleRate);
 
-    preDelayLine.setMaximumDelayInSamples (preDelayMaximumSamples);
-    preDelayLine.prepare (spec);
+    preDelayLine.setMaximumDelay (preDelayMaximumSamples);
     preDelayLine.setDelay (0.0f);
 
     for (size_t i = 0; i < numDiffusionSteps; ++i)
@@ -391,7 +390,7 @@ void FDNReverb::updateFeedbackMatrix()
 
 void FDNReverb::reset()
 {
-    preDelayLine.reset();
+    preDelayLine.clear();
 
     for (auto& step : diffusionSteps)
         step.reset();
@@ -540,8 +539,7 @@ void FDNReverb::processChunk (float* left, float* right, int count, float width)
         const float xL = inputHighPassLeft.processSample (finiteOrZero (left[i]));
         const float xR = inputHighPassRight.processSample (finiteOrZero (right[i]));
         inputMid[static_cast<size_t> (i)] = (xL + xR) * 0.5f;
-        preDelayLine.pushSample (0, inputMid[static_cast<size_t> (i)]);
-        preDelayed[static_cast<size_t> (i)] = preDelayLine.popSample (0);
+        preDelayed[static_cast<size_t> (i)] = preDelayLine.pushThenPop (inputMid[static_cast<size_t> (i)]);
     }
 
     earlyReflectionsOf (preDelayed.data(), count);

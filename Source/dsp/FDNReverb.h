@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "DelayRing.h"
+#include "LagrangeDelay.h"
 #include "WideVectors.h"
 
 #include <array>
@@ -185,7 +186,7 @@ private:
     void applyWalkedDelays() noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+    LagrangeDelay preDelayLine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preDelaySamples { 0.0f };
     std::array<DiffusionStep, numDiffusionSteps> diffusionSteps;
     DiffusionStep feedbackDiffusionStep;   // step 0's second pass, on the feedback vector
