@@ -3,6 +3,7 @@
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
+ #include <xmmintrin.h>
 #endif
 
 #if ORVANT_AVX2_KERNELS
@@ -101,6 +102,14 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
 
     applyHadamard16 (out);
     x = out;
+}
+
+void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out, int count) noexcept
+{
+    for (size_t j = 0; j < numLines; ++j)
+        delay[j].process (in, out[j].data(), count);
+
+    applyHadamard16 (out, count);
 }
 
 void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
@@ -574,10 +583,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int cou
 
 void FDNReverb::diffuseInput (int count)
 {
-    for (auto& lane : lanesA)
-        std::copy_n (inputMid.begin(), count, lane.begin());
-
-    diffusionSteps[1].process (lanesA, lanesB, count);
+    diffusionSteps[1].processUniform (inputMid.data(), lanesB, count);
     diffusionSteps[2].process (lanesB, lanesA, count);
     diffusionSteps[0].process (lanesA, diffused, count);
 }
@@ -594,9 +600,7 @@ void FDNReverb::runFeedbackLoop (int count)
         zeroNonFinite (lanesA[l].data(), n);
 
     // The line filters, the gains and the matrix run a lane per line, sample by sample.
-    for (size_t i = 0; i < n; ++i)
-        for (size_t l = 0; l < numLines; ++l)
-            linesBySample[i][l] = lanesA[l][i];
+    transpose (lanesA, linesBySample, n);
 
    #if ORVANT_AVX2_KERNELS
     if (wideLanes)
@@ -605,9 +609,7 @@ void FDNReverb::runFeedbackLoop (int count)
    #endif
         filterAndMixLines (count);
 
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < numLines; ++k)
-            lanesA[k][i] = linesBySample[i][k];
+    transpose (linesBySample, lanesA, n);
 
     limitAndAddInput (lanesA, count);
 
@@ -632,6 +634,56 @@ ORVANT_WIDE_VECTORS void FDNReverb::limitAndAddInput (ChunkLanes& mixed, int cou
         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
             v[i] = (juce::jlimit (-matrixLimit, matrixLimit, v[i]) + inputScale * d[i]) * polarity;
     }
+}
+
+void FDNReverb::transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept
+{
+    size_t i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; i + 4 <= count; i += 4)
+    {
+        for (size_t l = 0; l < numLines; l += 4)
+        {
+            __m128 r0 = _mm_loadu_ps (&lanes[l][i]), r1 = _mm_loadu_ps (&lanes[l + 1][i]);
+            __m128 r2 = _mm_loadu_ps (&lanes[l + 2][i]), r3 = _mm_loadu_ps (&lanes[l + 3][i]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (&samples[i][l], r0);
+            _mm_storeu_ps (&samples[i + 1][l], r1);
+            _mm_storeu_ps (&samples[i + 2][l], r2);
+            _mm_storeu_ps (&samples[i + 3][l], r3);
+        }
+    }
+   #endif
+
+    for (; i < count; ++i)
+        for (size_t l = 0; l < numLines; ++l)
+            samples[i][l] = lanes[l][i];
+}
+
+void FDNReverb::transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept
+{
+    size_t i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; i + 4 <= count; i += 4)
+    {
+        for (size_t l = 0; l < numLines; l += 4)
+        {
+            __m128 r0 = _mm_loadu_ps (&samples[i][l]), r1 = _mm_loadu_ps (&samples[i + 1][l]);
+            __m128 r2 = _mm_loadu_ps (&samples[i + 2][l]), r3 = _mm_loadu_ps (&samples[i + 3][l]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (&lanes[l][i], r0);
+            _mm_storeu_ps (&lanes[l + 1][i], r1);
+            _mm_storeu_ps (&lanes[l + 2][i], r2);
+            _mm_storeu_ps (&lanes[l + 3][i], r3);
+        }
+    }
+   #endif
+
+    for (; i < count; ++i)
+        for (size_t l = 0; l < numLines; ++l)
+            lanes[l][i] = samples[i][l];
 }
 
 void FDNReverb::zeroNonFiniteLanes (Vector& x) noexcept

@@ -32,6 +32,8 @@ public:
     /** A chunk's worth of samples per line, line by line: loops over time run side by side. */
     using ChunkLanes = std::array<std::array<float, maximumChunkSamples>, numLines>;
     using ChunkSignal = std::array<float, maximumChunkSamples>;
+    /** The same, sample by sample: a lane per line. */
+    using SamplesOfLanes = std::array<Vector, maximumChunkSamples>;
 
     /** Main line lengths, in samples at 48 kHz. */
     static constexpr std::array<size_t, numLines> fdnDelayLengths {
@@ -67,6 +69,8 @@ public:
         void process (Vector& x) noexcept;
         /** As process() for each of count samples in turn; out receives the mixed reads. */
         void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
+        /** As process() with the same input on every line. */
+        void processUniform (const float* in, ChunkLanes& out, int count) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
         /** applyHadamard16 on each of count samples. */
@@ -178,6 +182,8 @@ private:
     void filterAndMixLinesWide (int count) noexcept;
    #endif
     static void zeroNonFiniteLanes (Vector& x) noexcept;
+    static void transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept;
+    static void transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept;
     /** The gained lines through the feedback matrix, before its limit. */
     Vector mixThroughMatrix (const Vector& y) const noexcept;
     void mixOutput (float* left, float* right, int count, float width);
@@ -213,5 +219,5 @@ private:
     // A chunk's signals, stage by stage.
     ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {}, tapScratch {};
     ChunkLanes diffused {}, lanesA {}, lanesB {};
-    std::array<Vector, maximumChunkSamples> linesBySample {};
+    SamplesOfLanes linesBySample {};
 };
