@@ -29,9 +29,15 @@ void DelayRing::setDelay (float delaySamples) noexcept
     fraction = delay - static_cast<float> (whole);
 }
 
-void DelayRing::readAhead (float* out, int count) const noexcept
+void DelayRing::readAhead (float* out, int count, int skip) const noexcept
 {
-    readFrom (position, out, count);
+    readFrom (position + static_cast<size_t> (skip), out, count);
+}
+
+int DelayRing::readableAheadAt (float delaySamples) const noexcept
+{
+    const auto whole = static_cast<int> (std::floor (juce::jlimit (0.0f, upperLimit, delaySamples)));
+    return juce::jmax (1, whole);
 }
 
 ORVANT_WIDE_VECTORS void DelayRing::readFrom (size_t start, float* __restrict out, int count) const noexcept

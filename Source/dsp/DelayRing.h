@@ -31,14 +31,17 @@ public:
         ++position;
     }
 
-    /** What read() returns for each of the next count samples; every one of them must be
-        written already, so count is at most the whole part of the delay. */
-    void readAhead (float* out, int count) const noexcept;
+    /** What read() will return for each of count samples, starting skip samples from now;
+        every one of them must be written already, so skip + count is at most the whole part
+        of the delay. */
+    void readAhead (float* out, int count, int skip = 0) const noexcept;
     void write (const float* samples, int count) noexcept;
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
     void process (const float* in, float* out, int count) noexcept;
     /** The most samples readAhead() can return at once (at least one). */
     int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, readOffset)); }
+    /** What readableAhead() would give with a delay set to delaySamples. */
+    int readableAheadAt (float delaySamples) const noexcept;
 
 private:
     /** What read() returns at each of count positions from start on. */

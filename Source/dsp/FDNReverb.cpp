@@ -48,7 +48,6 @@ namespace
 
     constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
 
-    static_assert (FDNReverb::maximumChunkSamples == walkPacing + 1, "a chunk spans at most one walk step");
 
     // Written as a comparison rather than std::isfinite so that loops over it vectorise.
     float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
@@ -346,6 +345,12 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
         delayLines[l].prepare (spec, static_cast<size_t> (nominal + adjustment));
     }
 
+    // A chunk reads its lines before writing them, so it is never longer than the shortest
+    // delay any line can walk to: every read then finds its sample written.
+    loopReadable = maximumChunkSamples;
+    for (auto& line : delayLines)
+        loopReadable = juce::jmin (loopReadable, line.delay.readableAheadAt (walkedDelay (line.baseDelay, -1.0f, walkExcursion)));
+
     lineFilters.setSection (LineFilterBank::lowShelf, *Coefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, unityGain));
     lineFilters.setSection (LineFilterBank::peak, *Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, unityGain));
     dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
@@ -486,24 +491,37 @@ void FDNReverb::process (juce::AudioBuffer<float>& buffer)
 
     for (int start = 0; start < total;)
     {
-        const int count = beginChunk (total - start);
+        const int count = chunkLength (total - start);
         processChunk (left + start, right + start, count, width);
         start += count;
     }
 }
 
-int FDNReverb::beginChunk (int available)
+int FDNReverb::chunkLength (int available) const noexcept
 {
-    // A line's delay follows its walk, which moves only every 129th sample.
-    if (updateRandomWalks() || std::exchange (walkedDelaysStale, false))
-        applyWalkedDelays();
+    return juce::jmin (available, loopReadable, maximumChunkSamples);
+}
 
-    const int untilWalkMoves = walkPacing - walkUpdateCounter + 1;
-    const int count = juce::jmin (available, untilWalkMoves, loopReadable);
+void FDNReverb::readLoopLines (int count)
+{
+    // A line's delay follows its walk, which moves only every 129th sample: the reads of a
+    // chunk go in runs between the moves.
+    for (int done = 0; done < count;)
+    {
+        if (updateRandomWalks() || std::exchange (walkedDelaysStale, false))
+            applyWalkedDelays();
 
-    // The chunk's other samples only count towards the next move.
-    walkUpdateCounter += count - 1;
-    return count;
+        const int untilWalkMoves = walkPacing - walkUpdateCounter + 1;
+        const int run = juce::jmin (count - done, untilWalkMoves);
+
+        // The run's other samples only count towards the next move.
+        walkUpdateCounter += run - 1;
+
+        for (size_t l = 0; l < numLines; ++l)
+            delayLines[l].delay.readAhead (lanesA[l].data() + done, run, done);
+
+        done += run;
+    }
 }
 
 float FDNReverb::walkedDelay (float baseDelay, float walk, float excursion) noexcept
@@ -529,13 +547,8 @@ bool FDNReverb::updateRandomWalks()
 
 void FDNReverb::applyWalkedDelays() noexcept
 {
-    loopReadable = maximumChunkSamples;
-
     for (auto& line : delayLines)
-    {
         line.delay.setDelay (walkedDelay (line.baseDelay, line.walk, walkExcursion));
-        loopReadable = juce::jmin (loopReadable, line.delay.readableAhead());
-    }
 }
 
 // Each stage runs over the whole chunk before the next; every sample's arithmetic, and the
@@ -592,9 +605,7 @@ void FDNReverb::runFeedbackLoop (int count)
 {
     const auto n = static_cast<size_t> (count);
 
-    // The chunk is no longer than any line's delay: all its reads are written already.
-    for (size_t l = 0; l < numLines; ++l)
-        delayLines[l].delay.readAhead (lanesA[l].data(), count);
+    readLoopLines (count);
 
     for (size_t l = 0; l < numLines; ++l)
         zeroNonFinite (lanesA[l].data(), n);

@@ -26,9 +26,9 @@ public:
 
     using Vector = std::array<float, numLines>;
 
-    /** The engine runs in chunks of at most this many samples: one walk step, and never more
-        than the shortest line in the loop, so each chunk's line reads are all written already. */
-    static constexpr int maximumChunkSamples = 129;
+    /** The engine runs in chunks of at most this many samples, and never more than the
+        shortest line in the loop, so each chunk's line reads are all written already. */
+    static constexpr int maximumChunkSamples = 256;
     /** A chunk's worth of samples per line, line by line: loops over time run side by side. */
     using ChunkLanes = std::array<std::array<float, maximumChunkSamples>, numLines>;
     using ChunkSignal = std::array<float, maximumChunkSamples>;
@@ -165,10 +165,10 @@ public:
 private:
     void updateFeedbackMatrix();
     void configureERTaps();
-    /** Starts a chunk at the next sample: moves the walks when due and returns how many
-        samples (at most available) can run before they move again or a line read catches up
-        with its writes. */
-    int beginChunk (int available);
+    /** How many of the available samples the next chunk takes. */
+    int chunkLength (int available) const noexcept;
+    /** Reads the chunk's samples from the loop's lines, moving the walks where they are due. */
+    void readLoopLines (int count);
     void processChunk (float* left, float* right, int count, float width);
     void diffuseInput (int count);
     void earlyReflectionsOf (const float* in, int count);
@@ -213,7 +213,7 @@ private:
     int walkUpdateCounter = 0;
     bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
-    int loopReadable = 1;
+    int loopReadable = 1;   // the shortest delay a loop line can walk to, whole samples
     bool wideLanes = false;   // the shortest line's whole delay: a chunk never reads past its writes
 
     // A chunk's signals, stage by stage.
