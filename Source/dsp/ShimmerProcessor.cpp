@@ -42,8 +42,8 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    prepareWith ({ &inputHighPass[0], &inputHighPass[1] }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
-    prepareWith ({ &inputLowPass[0], &inputLowPass[1] }, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
+    assign (inputHighPass, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    assign (inputLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
     const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
     const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
     assign (octaveHighPassAndVoice1Dc, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
@@ -118,10 +118,7 @@ void ShimmerProcessor::reset()
 
 void ShimmerProcessor::resetFilters() noexcept
 {
-    for (auto* filter : { &inputHighPass[0], &inputHighPass[1], &inputLowPass[0], &inputLowPass[1] })
-        filter->reset();
-
-    for (auto* lanes : { &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
+    for (auto* lanes : { &inputHighPass, &inputLowPass, &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
                          &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2, &outputLowPass, &outputNotch })
         lanes->reset();
 
@@ -245,14 +242,21 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
     if (buffer.getNumChannels() < 2 || n < 1 || amount < minimumAmount || static_cast<size_t> (n) > voiceBlockSize)
         return;
 
-    for (int ch = 0; ch < 2; ++ch)
     {
-        scratchBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-        auto* samples = scratchBuffer.getWritePointer (ch);
-        const auto c = static_cast<size_t> (ch);
+        const auto* inLeft = buffer.getReadPointer (0);
+        const auto* inRight = buffer.getReadPointer (1);
+        auto* outLeft = scratchBuffer.getWritePointer (0);
+        auto* outRight = scratchBuffer.getWritePointer (1);
 
         for (int i = 0; i < n; ++i)
-            samples[i] = inputLowPass[c].processSample (inputHighPass[c].processSample (samples[i]));
+        {
+            BiquadLanes::Values in;
+            in[leftLane] = inLeft[i];
+            in[rightLane] = inRight[i];
+            const auto out = inputLowPass.processSample (inputHighPass.processSample (in));
+            outLeft[i] = out[leftLane];
+            outRight[i] = out[rightLane];
+        }
     }
 
     for (int ch = 0; ch < 2; ++ch)

@@ -38,7 +38,6 @@ public:
     std::pair<float, float> applyWidth (float left, float right) const noexcept;
 
 private:
-    using Filter = Biquad;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void placeVoices();
@@ -47,12 +46,10 @@ private:
     void renderSample (float& leftSample, float& rightSample, int index);
     void resetFilters() noexcept;
 
-    std::array<Filter, 2> inputHighPass, inputLowPass;
-
     // Filters of the same sample period run side by side: the octave path's on the left and
     // right lanes, the voices' on the voice lanes.
     enum Lane : size_t { leftLane, rightLane, voiceLeft, voiceRight };
-    BiquadLanes voiceLowPass;              // 1 kHz, fed voice 1 and then voice 2 in each sample period
+    BiquadLanes inputHighPass, inputLowPass;    BiquadLanes voiceLowPass;              // 1 kHz, fed voice 1 and then voice 2 in each sample period
     BiquadLanes octaveHighPassAndVoice1Dc; // octave band high-pass | voice 1 DC block
     BiquadLanes octaveLowPassAndVoice2Dc;  // octave band low-pass | voice 2 DC block
     BiquadLanes rectifier1DcAndVoice2LowPass;
