@@ -172,63 +172,80 @@ void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment,
     readPosition[static_cast<size_t> (voice)] = r;
 }
 
-void ShimmerProcessor::renderSample (float& leftSample, float& rightSample, int i)
+// The layer runs in three passes over the block, each sample's arithmetic as one pass would do
+// it: shorter chains of filters a pass lets the processor overlap one sample with the next.
+void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
-    const float v = level.getNextValue();
-    const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
-
-    const auto index = static_cast<size_t> (i);
-    BiquadLanes::Values in;
-
-    // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
-    in[leftLane] = voiceOutput[0][index] * gv1;
-    in[rightLane] = voiceOutput[1][index] * gv1;
-    const auto voice1 = voiceLowPass.processSample (in);
-    in[leftLane] = voiceOutput[2][index] * gv2;
-    in[rightLane] = voiceOutput[3][index] * gv2;
-    const auto voice2 = voiceLowPass.processSample (in);
-
-    in = { { scratchBuffer.getSample (0, i), scratchBuffer.getSample (1, i), voice1[leftLane], voice1[rightLane] } };
-    const auto stage1 = octaveHighPassAndVoice1Dc.processSample (in);
-    in = { { stage1[leftLane], stage1[rightLane], voice2[leftLane], voice2[rightLane] } };
-    const auto stage2 = octaveLowPassAndVoice2Dc.processSample (in);
-    in = { { std::abs (stage2[leftLane]), std::abs (stage2[rightLane]), stage2[voiceLeft], stage2[voiceRight] } };
-    const auto stage3 = rectifier1DcAndVoice2LowPass.processSample (in);
-    in = { { std::abs (stage3[leftLane]), std::abs (stage3[rightLane]) } };
-    const auto u2 = rectifier2Dc.processSample (in);
-    in = { { gu1 * stage3[leftLane] + gu2 * u2[leftLane], gu1 * stage3[rightLane] + gu2 * u2[rightLane] } };
-    const auto up = octaveSmoothing2.processSample (octaveSmoothing1.processSample (in));
-
-    in = { { up[leftLane] + (stage1[voiceLeft] + stage3[voiceLeft]), up[rightLane] + (stage1[voiceRight] + stage3[voiceRight]) } };
-    const auto shaped = outputNotch.processSample (outputLowPass.processSample (in));
-    float L = shaped[leftLane];
-    float R = shaped[rightLane];
-
-    const float m = (L + R) * 0.5f;
-    float acc = 0.0f;
-
-    for (size_t k = 0; k < numDiffusionTaps; ++k)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float t = diffusionDelays[k].read();
-        acc = acc + t * diffusionGains[k];
-        diffusionDelays[k].write (diffusionFeed * m);
+        const float v = level.getNextValue();
+        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
+
+        const auto index = static_cast<size_t> (i);
+        BiquadLanes::Values in;
+
+        // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
+        in[leftLane] = voiceOutput[0][index] * gv1;
+        in[rightLane] = voiceOutput[1][index] * gv1;
+        const auto voice1 = voiceLowPass.processSample (in);
+        in[leftLane] = voiceOutput[2][index] * gv2;
+        in[rightLane] = voiceOutput[3][index] * gv2;
+        const auto voice2 = voiceLowPass.processSample (in);
+
+        in = { { scratchBuffer.getSample (0, i), scratchBuffer.getSample (1, i), voice1[leftLane], voice1[rightLane] } };
+        const auto stage1 = octaveHighPassAndVoice1Dc.processSample (in);
+        in = { { stage1[leftLane], stage1[rightLane], voice2[leftLane], voice2[rightLane] } };
+        const auto stage2 = octaveLowPassAndVoice2Dc.processSample (in);
+        in = { { std::abs (stage2[leftLane]), std::abs (stage2[rightLane]), stage2[voiceLeft], stage2[voiceRight] } };
+        const auto stage3 = rectifier1DcAndVoice2LowPass.processSample (in);
+        in = { { std::abs (stage3[leftLane]), std::abs (stage3[rightLane]) } };
+        const auto u2 = rectifier2Dc.processSample (in);
+        in = { { gu1 * stage3[leftLane] + gu2 * u2[leftLane], gu1 * stage3[rightLane] + gu2 * u2[rightLane] } };
+        const auto up = octaveSmoothing2.processSample (octaveSmoothing1.processSample (in));
+
+        leftOut[i] = up[leftLane] + (stage1[voiceLeft] + stage3[voiceLeft]);
+        rightOut[i] = up[rightLane] + (stage1[voiceRight] + stage3[voiceRight]);
     }
+}
 
-    L = L + diffusionReturn * acc;
-    R = R + diffusionReturn * acc;
-
-    std::tie (L, R) = applyWidth (L, R);
-
-    for (auto& allpass : allpasses)
+void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
     {
-        in = { { L, R } };
-        const auto out = allpass.processSample (in);
-        L = out[leftLane];
-        R = out[rightLane];
-    }
+        BiquadLanes::Values in { { leftInOut[i], rightInOut[i] } };
+        const auto shaped = outputNotch.processSample (outputLowPass.processSample (in));
+        float L = shaped[leftLane];
+        float R = shaped[rightLane];
 
-    leftSample = L;
-    rightSample = R;
+        const float m = (L + R) * 0.5f;
+        float acc = 0.0f;
+
+        for (size_t k = 0; k < numDiffusionTaps; ++k)
+        {
+            const float t = diffusionDelays[k].read();
+            acc = acc + t * diffusionGains[k];
+            diffusionDelays[k].write (diffusionFeed * m);
+        }
+
+        L = L + diffusionReturn * acc;
+        R = R + diffusionReturn * acc;
+
+        std::tie (leftInOut[i], rightInOut[i]) = applyWidth (L, R);
+    }
+}
+
+void ShimmerProcessor::smear (float* leftInOut, float* rightInOut, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        BiquadLanes::Values lanes { { leftInOut[i], rightInOut[i] } };
+
+        for (auto& allpass : allpasses)
+            lanes = allpass.processSample (lanes);
+
+        leftInOut[i] = lanes[leftLane];
+        rightInOut[i] = lanes[rightLane];
+    }
 }
 
 void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
@@ -279,8 +296,9 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < n; ++i)
-        renderSample (left[i], right[i], i);
+    mixSources (left, right, n);
+    shapeAndDiffuse (left, right, n);
+    smear (left, right, n);
 
     writePosition = (writePosition + n) % ringLength;
 }

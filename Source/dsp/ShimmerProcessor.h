@@ -43,7 +43,12 @@ private:
     void placeVoices();
     void renderVoice (int voice, int ringChannel, float increment, int numSamples);
     float grainWindow (int phase) const noexcept;
-    void renderSample (float& leftSample, float& rightSample, int index);
+    /** The octave partials and the voices, filtered and summed, into the block. */
+    void mixSources (float* leftOut, float* rightOut, int numSamples);
+    /** The output filters, the diffusion taps and the width, in place. */
+    void shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples);
+    /** The allpass chain, in place. */
+    void smear (float* leftInOut, float* rightInOut, int numSamples);
     void resetFilters() noexcept;
 
     // Filters of the same sample period run side by side: the octave path's on the left and
