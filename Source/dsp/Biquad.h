@@ -86,8 +86,19 @@ public:
     Values processSample (const Values& in) noexcept
     {
         Values out;
-        processSample (Lanes::fromRawArray (in.lane.data())).copyToRawArray (out.lane.data());
+        processSample (toLanes (in)).copyToRawArray (out.lane.data());
         return out;
+    }
+
+    /** Builds the register from the values in registers where it can: loading it from four
+        separate stores would stall the processor until they reach the cache. */
+    static Lanes toLanes (const Values& values) noexcept
+    {
+       #if JUCE_USE_SSE_INTRINSICS && ! defined (__AVX2__)
+        return Lanes::fromNative (_mm_setr_ps (values[0], values[1], values[2], values[3]));
+       #else
+        return Lanes::fromRawArray (values.lane.data());
+       #endif
     }
 
     Lanes processSample (Lanes in) noexcept
