@@ -773,7 +773,7 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
 
             in = zeroNonFiniteWide (in);
             _mm256_storeu_ps (&y[g], in);
-            _mm256_store_ps (&f[g], zeroNonFiniteWide (_mm256_mul_ps (in, _mm256_load_ps (&feedbackGains[g]))));
+            _mm256_store_ps (&f[g], zeroNonFiniteWide (_mm256_mul_ps (in, _mm256_loadu_ps (&feedbackGains[g]))));
         }
 
         float lateL = 0.0f, lateR = 0.0f;
@@ -792,8 +792,8 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
         for (size_t l = 0; l < numLines; ++l)
         {
             const __m256 fl = _mm256_broadcast_ss (&f[l]);
-            low = _mm256_add_ps (low, _mm256_mul_ps (_mm256_load_ps (&feedbackMatrixByColumn[l][0]), fl));
-            high = _mm256_add_ps (high, _mm256_mul_ps (_mm256_load_ps (&feedbackMatrixByColumn[l][width]), fl));
+            low = _mm256_add_ps (low, _mm256_mul_ps (_mm256_loadu_ps (&feedbackMatrixByColumn[l][0]), fl));
+            high = _mm256_add_ps (high, _mm256_mul_ps (_mm256_loadu_ps (&feedbackMatrixByColumn[l][width]), fl));
         }
 
         _mm256_storeu_ps (&y[0], low);
