@@ -1,11 +1,22 @@
 #pragma once
 
+// The loader runs a clone's chooser while it relocates, before a sanitizer's runtime is up, and
+// the sanitizer's instrumentation of the chooser then crashes the program: sanitizer builds
+// get the baseline alone.
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define ORVANT_SANITIZED_BUILD 1
+#elif defined (__has_feature)
+ #if __has_feature (thread_sanitizer) || __has_feature (address_sanitizer)
+  #define ORVANT_SANITIZED_BUILD 1
+ #endif
+#endif
+
 /** Marks a function whose loops run over many samples at once: on x86-64 ELF builds with GCC or
     Clang it is compiled twice, for the portable baseline and for AVX2, and the loader picks the
     version the processor runs. Both do the same operations in the same order (no contraction
     into fused multiply-adds), so they give the same samples. */
 #ifndef ORVANT_WIDE_VECTORS   // defined empty, it builds the baseline alone
- #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__ELF__)
+ #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__ELF__) && ! defined (ORVANT_SANITIZED_BUILD)
   #define ORVANT_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
  #else
   #define ORVANT_WIDE_VECTORS
