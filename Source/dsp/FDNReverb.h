@@ -157,8 +157,6 @@ public:
     float getFeedbackGain (size_t line) const noexcept { return feedbackGains[line]; }
     float getFeedbackMatrixEntry (size_t row, size_t column) const noexcept { return feedbackMatrix[row][column]; }
     float getPreDelaySamples() const noexcept { return preDelaySamples.getTargetValue(); }
-    /** Whether the lanes' kernels run eight wide (AVX2, where the processor has it) or four wide. */
-    bool usesWideLanes() const noexcept { return wideLanes; }
     /** Chooses the four-wide kernels, or the eight-wide ones where the processor has them. */
     void setWideLanes (bool shouldUseThem) noexcept;
 
