@@ -24,14 +24,19 @@ void DelayRing::clear() noexcept
 void DelayRing::setDelay (float delaySamples) noexcept
 {
     delay = juce::jlimit (0.0f, upperLimit, delaySamples);
-    const int whole = static_cast<int> (std::floor (delay));
-    readOffset = static_cast<size_t> (whole);
-    fraction = delay - static_cast<float> (whole);
+    tap = tapAt (delay);
+}
+
+DelayRing::Tap DelayRing::tapAt (float delaySamples) const noexcept
+{
+    const float held = juce::jlimit (0.0f, upperLimit, delaySamples);
+    const int whole = static_cast<int> (std::floor (held));
+    return { static_cast<size_t> (whole), held - static_cast<float> (whole) };
 }
 
 void DelayRing::readAhead (float* out, int count, int skip) const noexcept
 {
-    readFrom (position + static_cast<size_t> (skip), out, count);
+    readTap (tap, position + static_cast<size_t> (skip), out, count);
 }
 
 int DelayRing::readableAheadAt (float delaySamples) const noexcept
@@ -40,31 +45,47 @@ int DelayRing::readableAheadAt (float delaySamples) const noexcept
     return juce::jmax (1, whole);
 }
 
-ORVANT_WIDE_VECTORS void DelayRing::readFrom (size_t start, float* __restrict out, int count) const noexcept
+namespace
 {
-    const size_t size = mask + 1;
-    size_t newer = (start - readOffset) & mask;
-
-    for (int done = 0; done < count;)
+    /** Runs emit (index, value) over what a line with the tap's delay reads at each of count
+        ring positions from start on, in runs that do not cross the ring's end. */
+    template <typename Emit>
+    inline void forEachTapRead (const float* buffer, size_t mask, const DelayRing::Tap& at, size_t start, int count, Emit&& emit) noexcept
     {
-        if (newer == 0)
+        const size_t size = mask + 1;
+        const float fraction = at.fraction;
+        size_t newer = (start - at.whole) & mask;
+
+        for (int done = 0; done < count;)
         {
-            // The older neighbour is the buffer's last sample.
-            out[done++] = buffer[0] + fraction * (buffer[mask] - buffer[0]);
-            newer = 1;
-            continue;
+            if (newer == 0)
+            {
+                // The older neighbour is the buffer's last sample.
+                emit (done++, buffer[0] + fraction * (buffer[mask] - buffer[0]));
+                newer = 1;
+                continue;
+            }
+
+            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - newer));
+            const float* newest = buffer + newer;
+
+            for (int k = 0; k < run; ++k)
+                emit (done + k, newest[k] + fraction * (newest[k - 1] - newest[k]));
+
+            done += run;
+            newer = (newer + static_cast<size_t> (run)) & mask;
         }
-
-        const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - newer));
-        const float* newest = buffer.data() + newer;
-        float* target = out + done;
-
-        for (int k = 0; k < run; ++k)
-            target[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
-
-        done += run;
-        newer = (newer + static_cast<size_t> (run)) & mask;
     }
+}
+
+ORVANT_WIDE_VECTORS void DelayRing::readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
+{
+    forEachTapRead (buffer.data(), mask, at, start, count, [out] (int i, float value) { out[i] = value; });
+}
+
+ORVANT_WIDE_VECTORS void DelayRing::addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
+{
+    forEachTapRead (buffer.data(), mask, at, start, count, [sum, gain] (int i, float value) { sum[i] += value * gain; });
 }
 
 void DelayRing::write (const float* samples, int count) noexcept
@@ -84,21 +105,5 @@ void DelayRing::write (const float* samples, int count) noexcept
 
 void DelayRing::process (const float* in, float* out, int count) noexcept
 {
-    // With a delay of a sample or more, every read sees only samples written before it, so the
-    // whole run can be written first and read behind, as long as the ring holds it all.
-    if (readOffset >= 1 && count <= runAhead)
-    {
-        write (in, count);
-        readFrom (position - static_cast<size_t> (count), out, count);
-        return;
-    }
-
-    const int piece = readableAhead();
-
-    for (int start = 0; start < count; start += piece)
-    {
-        const int run = juce::jmin (piece, count - start);
-        readAhead (out + start, run);
-        write (in + start, run);
-    }
+    writeAndRead (in, count, tap, [this, out] (size_t from, int offset, int run) { readTap (tap, from, out + offset, run); });
 }

@@ -10,19 +10,29 @@
 class DelayRing
 {
 public:
+    /** A read position: whole samples behind the newest write, and the step from there towards
+        the next older sample. */
+    struct Tap
+    {
+        size_t whole = 0;
+        float fraction = 0.0f;
+    };
+
     /** Sizes and clears the buffer for delays up to maximumDelaySamples, with room for process()
         to write runAheadSamples before reading them back; allocates. */
     void setMaximumDelay (int maximumDelaySamples, int runAheadSamples = 0);
     void clear() noexcept;
     void setDelay (float delaySamples) noexcept;
+    /** The read position of a delay, held to the line's reach as setDelay() holds it. */
+    Tap tapAt (float delaySamples) const noexcept;
     /** The delay in use: the last one set, held to the line's reach. */
     float getDelay() const noexcept { return delay; }
 
     float read() const noexcept
     {
-        const float newer = buffer[(position - readOffset) & mask];
-        const float older = buffer[(position - readOffset - 1) & mask];
-        return newer + fraction * (older - newer);
+        const float newer = buffer[(position - tap.whole) & mask];
+        const float older = buffer[(position - tap.whole - 1) & mask];
+        return newer + tap.fraction * (older - newer);
     }
 
     void write (float sample) noexcept
@@ -39,20 +49,47 @@ public:
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
     void process (const float* in, float* out, int count) noexcept;
     /** The most samples readAhead() can return at once (at least one). */
-    int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, readOffset)); }
+    int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, tap.whole)); }
+
+    /** Writes count samples and has readTaps (from, offset, run) read them at any taps no
+        shorter than shortestTap, each read seeing only what was written before it, as a line
+        of that delay reading before each write would: from is the ring position of sample
+        offset, the first of run samples. One write serves every tap of the same signal. */
+    template <typename ReadTaps>
+    void writeAndRead (const float* in, int count, const Tap& shortestTap, ReadTaps&& readTaps)
+    {
+        // With a delay of a sample or more, every read sees only samples written before it, so
+        // the whole run can be written first and read behind, as long as the ring holds it all.
+        if (shortestTap.whole >= 1 && count <= runAhead)
+        {
+            write (in, count);
+            readTaps (position - static_cast<size_t> (count), 0, count);
+            return;
+        }
+
+        const int piece = static_cast<int> (juce::jmax (size_t { 1 }, shortestTap.whole));
+
+        for (int start = 0; start < count; start += piece)
+        {
+            const int run = juce::jmin (piece, count - start);
+            readTaps (position, start, run);
+            write (in + start, run);
+        }
+    }
+
+    /** What a line with this tap's delay reads at each of count ring positions from start on. */
+    void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept;
+    /** As readTap(), scaled by gain and added to sum. */
+    void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept;
     /** What readableAhead() would give with a delay set to delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 
 private:
-    /** What read() returns at each of count positions from start on. */
-    void readFrom (size_t start, float* __restrict out, int count) const noexcept;
-
     std::vector<float> buffer;
     int runAhead = 0;
     size_t mask = 0;
     size_t position = 0;
-    size_t readOffset = 0;
+    Tap tap;
     float delay = 0.0f;
-    float fraction = 0.0f;
     float upperLimit = 0.0f;
 };

@@ -47,6 +47,7 @@ namespace
     constexpr float walkExcursionSeconds = 0.0014f;
 
     constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
+    constexpr size_t inputStep = 1;            // the first step the input meets, the same on every line
 
 
     // Written as a comparison rather than std::isfinite so that loops over it vectorise.
@@ -71,9 +72,21 @@ float fastTanh (float x) noexcept
 }
 
 //==============================================================================
-void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths)
+void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths, Input input)
 {
     juce::ignoreUnused (spec);
+
+    if (input == Input::sameOnEveryLine)
+    {
+        const auto longest = *std::max_element (lengths.begin(), lengths.end());
+        sharedDelay.setMaximumDelay (static_cast<int> (longest), maximumChunkSamples);
+
+        for (size_t j = 0; j < numLines; ++j)
+            taps[j] = sharedDelay.tapAt (static_cast<float> (lengths[j]));
+
+        shortestTap = *std::min_element (taps.begin(), taps.end(), [] (const auto& a, const auto& b) { return a.whole < b.whole; });
+        return;
+    }
 
     for (size_t j = 0; j < numLines; ++j)
     {
@@ -86,6 +99,8 @@ void FDNReverb::DiffusionStep::reset()
 {
     for (auto& line : delay)
         line.clear();
+
+    sharedDelay.clear();
 }
 
 void FDNReverb::DiffusionStep::process (Vector& x) noexcept
@@ -105,8 +120,11 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
 
 void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out, int count) noexcept
 {
-    for (size_t j = 0; j < numLines; ++j)
-        delay[j].process (in, out[j].data(), count);
+    sharedDelay.writeAndRead (in, count, shortestTap, [this, &out] (size_t from, int offset, int run)
+    {
+        for (size_t j = 0; j < numLines; ++j)
+            sharedDelay.readTap (taps[j], from, out[j].data() + offset, run);
+    });
 
     applyHadamard16 (out, count);
 }
@@ -253,25 +271,19 @@ void FDNReverb::LineFilterBank::process (Vector& x) noexcept
 }
 
 //==============================================================================
-void FDNReverb::EarlyReflection::prepare (const juce::dsp::ProcessSpec& spec, float leftMs, float rightMs,
-                                          float leftGainIn, float rightGainIn)
+void FDNReverb::EarlyReflection::prepareRing (DelayRing& ring, const juce::dsp::ProcessSpec& spec)
 {
-    const int maxDelay = static_cast<int> (static_cast<double> (erMaximumSeconds) * spec.sampleRate);
-
-    for (auto* line : { &leftDelay, &rightDelay })
-        line->setMaximumDelay (maxDelay, maximumChunkSamples);
-
-    const auto rate = static_cast<float> (spec.sampleRate);
-    leftDelay.setDelay (leftMs * rate / 1000.0f);
-    rightDelay.setDelay (rightMs * rate / 1000.0f);
-    leftGain = leftGainIn;
-    rightGain = rightGainIn;
+    ring.setMaximumDelay (static_cast<int> (static_cast<double> (erMaximumSeconds) * spec.sampleRate), maximumChunkSamples);
 }
 
-void FDNReverb::EarlyReflection::reset()
+void FDNReverb::EarlyReflection::prepare (const DelayRing& ring, const juce::dsp::ProcessSpec& spec, float leftMs, float rightMs,
+                                          float leftGainIn, float rightGainIn)
 {
-    leftDelay.clear();
-    rightDelay.clear();
+    const auto rate = static_cast<float> (spec.sampleRate);
+    leftTap = ring.tapAt (leftMs * rate / 1000.0f);
+    rightTap = ring.tapAt (rightMs * rate / 1000.0f);
+    leftGain = leftGainIn;
+    rightGain = rightGainIn;
 }
 
 //==============================================================================
@@ -332,7 +344,8 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
             feedbackDiffusionStep.prepare (spec, lengths);
         }
 
-        diffusionSteps[i].prepare (spec, lengths);
+        diffusionSteps[i].prepare (spec, lengths, i == inputStep ? DiffusionStep::Input::sameOnEveryLine
+                                                                  : DiffusionStep::Input::perLine);
     }
 
     // Seeded by the rate alone, so the lengths are the same on every run.
@@ -377,8 +390,18 @@ void FDNReverb::configureERTaps()
     const juce::dsp::ProcessSpec spec { sampleRate, erSpecBlockSize, 2 };
     const auto& pattern = universalERPattern;
 
+    EarlyReflection::prepareRing (earlyRing, spec);
+    shortestEarlyTap = earlyRing.tapAt (std::numeric_limits<float>::max());
+
     for (size_t j = 0; j < numEarlyReflections; ++j)
-        earlyReflections[j].prepare (spec, pattern[0][j], pattern[1][j], pattern[2][j], pattern[3][j]);
+    {
+        auto& reflection = earlyReflections[j];
+        reflection.prepare (earlyRing, spec, pattern[0][j], pattern[1][j], pattern[2][j], pattern[3][j]);
+
+        for (const auto& tap : { reflection.leftTap, reflection.rightTap })
+            if (tap.whole < shortestEarlyTap.whole)
+                shortestEarlyTap = tap;
+    }
 }
 
 void FDNReverb::updateFeedbackMatrix()
@@ -419,8 +442,7 @@ void FDNReverb::reset()
     inputHighPassRight.reset();
     outputHighPass.reset();
 
-    for (auto& reflection : earlyReflections)
-        reflection.reset();
+    earlyRing.clear();
 
     erLowPassLeft.reset();
     erLowPassRight.reset();
@@ -570,22 +592,20 @@ void FDNReverb::processChunk (float* left, float* right, int count, float width)
     mixOutput (left, right, count, width);
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int count)
+void FDNReverb::earlyReflectionsOf (const float* in, int count)
 {
     const auto n = static_cast<size_t> (count);
     std::fill_n (earlyLeft.begin(), n, 0.0f);
     std::fill_n (earlyRight.begin(), n, 0.0f);
 
-    for (auto& reflection : earlyReflections)
+    earlyRing.writeAndRead (in, count, shortestEarlyTap, [this] (size_t from, int offset, int run)
     {
-        reflection.leftDelay.process (in, tapScratch.data(), count);
-        for (size_t i = 0; i < n; ++i)
-            earlyLeft[i] += tapScratch[i] * reflection.leftGain;
-
-        reflection.rightDelay.process (in, tapScratch.data(), count);
-        for (size_t i = 0; i < n; ++i)
-            earlyRight[i] += tapScratch[i] * reflection.rightGain;
-    }
+        for (const auto& reflection : earlyReflections)
+        {
+            earlyRing.addTap (reflection.leftTap, from, reflection.leftGain, earlyLeft.data() + offset, run);
+            earlyRing.addTap (reflection.rightTap, from, reflection.rightGain, earlyRight.data() + offset, run);
+        }
+    });
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -596,7 +616,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int cou
 
 void FDNReverb::diffuseInput (int count)
 {
-    diffusionSteps[1].processUniform (inputMid.data(), lanesB, count);
+    diffusionSteps[inputStep].processUniform (inputMid.data(), lanesB, count);
     diffusionSteps[2].process (lanesB, lanesA, count);
     diffusionSteps[0].process (lanesA, diffused, count);
 }

@@ -63,13 +63,16 @@ public:
     class DiffusionStep
     {
     public:
-        void prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths);
+        /** A step whose lines all carry the same signal keeps it once, in one ring. */
+        enum class Input { perLine, sameOnEveryLine };
+
+        void prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths, Input input = Input::perLine);
         void reset();
         /** Reads every line, then writes x into it; x becomes the mixed reads. */
         void process (Vector& x) noexcept;
         /** As process() for each of count samples in turn; out receives the mixed reads. */
         void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
-        /** As process() with the same input on every line. */
+        /** As process() with the same input on every line; for a step prepared for it. */
         void processUniform (const float* in, ChunkLanes& out, int count) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
@@ -77,7 +80,10 @@ public:
         static void applyHadamard16 (ChunkLanes& x, int count) noexcept;
 
     private:
-        std::array<DelayRing, numLines> delay;
+        std::array<DelayRing, numLines> delay;   // per line
+        DelayRing sharedDelay;                    // or one signal read at every line's tap
+        std::array<DelayRing::Tap, numLines> taps {};
+        DelayRing::Tap shortestTap;
     };
 
     /** One line of the network with its random-walk position. */
@@ -119,14 +125,16 @@ public:
         std::array<Section, numSections> sections;
     };
 
-    /** One early-reflection tap: a delay and a gain per side. */
+    /** One early reflection: a tap and a gain per side, read from the ring of the pre-delayed
+        input that every reflection shares. */
     class EarlyReflection
     {
     public:
-        void prepare (const juce::dsp::ProcessSpec& spec, float leftMs, float rightMs, float leftGainIn, float rightGainIn);
-        void reset();
+        /** Sizes a ring for the reflections at this rate; allocates. */
+        static void prepareRing (DelayRing& ring, const juce::dsp::ProcessSpec& spec);
+        void prepare (const DelayRing& ring, const juce::dsp::ProcessSpec& spec, float leftMs, float rightMs, float leftGainIn, float rightGainIn);
 
-        DelayRing leftDelay, rightDelay;
+        DelayRing::Tap leftTap, rightTap;
         float leftGain = 0.0f;
         float rightGain = 0.0f;
     };
@@ -200,7 +208,9 @@ private:
     std::array<Vector, numLines> feedbackMatrix {};
     alignas (16) std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
     alignas (16) Vector feedbackGains {};
+    DelayRing earlyRing;   // the pre-delayed input, read by every reflection
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
+    DelayRing::Tap shortestEarlyTap;
     Biquad erLowPassLeft, erLowPassRight;
     float erGain = 0.05f;
     Biquad inputHighPassLeft, inputHighPassRight;
@@ -215,7 +225,7 @@ private:
     bool wideLanes = false;   // the shortest line's whole delay: a chunk never reads past its writes
 
     // A chunk's signals, stage by stage.
-    ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {}, tapScratch {};
+    ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {};
     ChunkLanes diffused {}, lanesA {}, lanesB {};
     SamplesOfLanes linesBySample {};
 };

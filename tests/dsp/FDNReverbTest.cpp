@@ -181,42 +181,59 @@ namespace
             EXPECT_EQ (value, 0.25f);
     }
 
-    /** Indices and values of the non-zero samples of a line fed a unit impulse. */
-    std::vector<std::pair<int, float>> impulseResponse (FDNReverb::DelayRing& line, int length)
+    /** A reflection at a rate, with the ring of the input that every reflection reads. */
+    struct Reflection
     {
+        Reflection (double rate, float leftMs, float rightMs)
+        {
+            FDNReverb::EarlyReflection::prepareRing (ring, specAt (rate));
+            taps.prepare (ring, specAt (rate), leftMs, rightMs, 1.0f, 1.0f);
+        }
+
+        FDNReverb::DelayRing ring;
+        FDNReverb::EarlyReflection taps;
+    };
+
+    /** Indices and values of the non-zero samples a tap reads of a unit impulse, written in
+        pieces longer than the tap as the engine writes its chunks. */
+    std::vector<std::pair<int, float>> impulseResponse (Reflection& reflection, const FDNReverb::DelayRing::Tap& tap, int length)
+    {
+        constexpr int piece = 100;
+        std::vector<float> in (static_cast<size_t> (length)), out (in.size());
+        in[0] = 1.0f;
+
+        for (int start = 0; start < length; start += piece)
+            reflection.ring.writeAndRead (in.data() + start, std::min (piece, length - start), tap, [&] (size_t from, int offset, int run)
+            {
+                reflection.ring.readTap (tap, from, out.data() + start + offset, run);
+            });
+
         std::vector<std::pair<int, float>> hits;
 
         for (int i = 0; i < length; ++i)
-        {
-            const float read = line.read();
-            line.write (i == 0 ? 1.0f : 0.0f);
-            if (read != 0.0f)
-                hits.emplace_back (i, read);
-        }
+            if (out[static_cast<size_t> (i)] != 0.0f)
+                hits.emplace_back (i, out[static_cast<size_t> (i)]);
 
         return hits;
     }
 
     TEST (EarlyReflections, SoundAtTheirTableTimesWithTheLongestClamped)
     {
-        FDNReverb::EarlyReflection longest;
-        longest.prepare (specAt (48000.0), 15.0f, 16.5f, 0.02f, 0.02f);
-        EXPECT_EQ (impulseResponse (longest.leftDelay, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
-        EXPECT_EQ (impulseResponse (longest.rightDelay, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
+        Reflection longest (48000.0, 15.0f, 16.5f);
+        EXPECT_EQ (impulseResponse (longest, longest.taps.leftTap, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
+        EXPECT_EQ (impulseResponse (longest, longest.taps.rightTap, 1000), (std::vector<std::pair<int, float>> { { 719, 1.0f } }));
 
-        FDNReverb::EarlyReflection first;
-        first.prepare (specAt (48000.0), 0.3f, 0.5f, 0.3f, 0.28f);
-        const auto left = impulseResponse (first.leftDelay, 100);   // 14.4 samples: shared by 14 and 15
+        Reflection first (48000.0, 0.3f, 0.5f);
+        const auto left = impulseResponse (first, first.taps.leftTap, 100);   // 14.4 samples: shared by 14 and 15
         ASSERT_EQ (left.size(), 2u);
         EXPECT_EQ (left[0].first, 14);
         EXPECT_NEAR (left[0].second, 0.6f, 1.0e-4f);
         EXPECT_EQ (left[1].first, 15);
-        EXPECT_EQ (impulseResponse (first.rightDelay, 100), (std::vector<std::pair<int, float>> { { 24, 1.0f } }));
+        EXPECT_EQ (impulseResponse (first, first.taps.rightTap, 100), (std::vector<std::pair<int, float>> { { 24, 1.0f } }));
 
-        FDNReverb::EarlyReflection at44k1;
-        at44k1.prepare (specAt (44100.0), 15.0f, 14.4f, 0.02f, 0.03f);
-        EXPECT_EQ (impulseResponse (at44k1.leftDelay, 1000).front().first, 661);
-        EXPECT_EQ (impulseResponse (at44k1.rightDelay, 1000).front().first, 635);
+        Reflection at44k1 (44100.0, 15.0f, 14.4f);
+        EXPECT_EQ (impulseResponse (at44k1, at44k1.taps.leftTap, 1000).front().first, 661);
+        EXPECT_EQ (impulseResponse (at44k1, at44k1.taps.rightTap, 1000).front().first, 635);
     }
 
     struct TanhCase
