@@ -734,6 +734,19 @@ void FDNReverb::zeroNonFiniteLanes (Vector& x) noexcept
    #endif
 }
 
+#if JUCE_USE_SSE_INTRINSICS
+namespace
+{
+    /** Four lines added, in order, to two running sums: the even lines' in lane 0, the odd
+        lines' in lane 1. */
+    inline __m128 addLinePairs (__m128 sums, __m128 fourLines) noexcept
+    {
+        sums = _mm_add_ps (sums, fourLines);
+        return _mm_add_ps (sums, _mm_movehl_ps (fourLines, fourLines));
+    }
+}
+#endif
+
 void FDNReverb::filterAndMixLines (int count) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
@@ -743,6 +756,13 @@ void FDNReverb::filterAndMixLines (int count) noexcept
 
         zeroNonFiniteLanes (y);
 
+       #if JUCE_USE_SSE_INTRINSICS
+        __m128 sums = _mm_setzero_ps();
+        for (size_t l = 0; l < numLines; l += 4)
+            sums = addLinePairs (sums, _mm_loadu_ps (&y[l]));
+
+        storeLateSums (i, sums);
+       #else
         float lateL = 0.0f, lateR = 0.0f;
         for (size_t l = 0; l < numLines; l += 2)
         {
@@ -752,10 +772,19 @@ void FDNReverb::filterAndMixLines (int count) noexcept
 
         lateLeft[i] = lateL;
         lateRight[i] = lateR;
+       #endif
 
         y = mixThroughMatrix (y);
     }
 }
+
+#if JUCE_USE_SSE_INTRINSICS
+void FDNReverb::storeLateSums (size_t i, __m128 sums) noexcept
+{
+    _mm_store_ss (&lateLeft[i], sums);
+    _mm_store_ss (&lateRight[i], _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+#endif
 
 #if ORVANT_AVX2_KERNELS
 namespace
@@ -778,6 +807,8 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
         Vector& y = linesBySample[i];
         alignas (32) Vector f;
 
+        __m256 filtered[numLines / width];
+
         for (size_t g = 0; g < numLines; g += width)
         {
             __m256 in = _mm256_loadu_ps (&y[g]);
@@ -792,19 +823,18 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
             }
 
             in = zeroNonFiniteWide (in);
-            _mm256_storeu_ps (&y[g], in);
+            filtered[g / width] = in;
             _mm256_store_ps (&f[g], zeroNonFiniteWide (_mm256_mul_ps (in, _mm256_loadu_ps (&feedbackGains[g]))));
         }
 
-        float lateL = 0.0f, lateR = 0.0f;
-        for (size_t l = 0; l < numLines; l += 2)
+        __m128 sums = _mm_setzero_ps();
+        for (const auto& eightLines : filtered)
         {
-            lateL += y[l];
-            lateR += y[l + 1];
+            sums = addLinePairs (sums, _mm256_castps256_ps128 (eightLines));
+            sums = addLinePairs (sums, _mm256_extractf128_ps (eightLines, 1));
         }
 
-        lateLeft[i] = lateL;
-        lateRight[i] = lateR;
+        storeLateSums (i, sums);
 
         // Row k's sum runs over l in order, as one lane per row.
         __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
@@ -865,7 +895,22 @@ FDNReverb::Vector FDNReverb::mixThroughMatrix (const Vector& y) const noexcept
     return s;
 }
 
+// The high-pass runs sample by sample; what comes before and after it runs over the chunk.
 void FDNReverb::mixOutput (float* left, float* right, int count, float width)
+{
+    widenLateSums (count, width);
+
+    // One high-pass for both sides: its state runs from the left sample into the right.
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    {
+        lateLeft[i] = outputHighPass.processSample (lateLeft[i]);
+        lateRight[i] = outputHighPass.processSample (lateRight[i]);
+    }
+
+    clipToOutput (left, right, count);
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::widenLateSums (int count, float width) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
@@ -875,11 +920,47 @@ void FDNReverb::mixOutput (float* left, float* right, int count, float width)
         const float mid = (lateL + lateR) * 0.5f;
         const float side = (lateL - lateR) * 0.5f;
 
-        // One high-pass for both sides: its state runs from the left sample into the right.
-        const float outL = outputHighPass.processSample (mid + side * width);
-        const float outR = outputHighPass.processSample (mid - side * width);
+        lateLeft[i] = mid + side * width;
+        lateRight[i] = mid - side * width;
+    }
+}
 
-        left[i] = fastTanh (outputDrive * (earlyLeft[i] + outL));
-        right[i] = fastTanh (outputDrive * (earlyRight[i] + outR));
+#if JUCE_USE_SSE_INTRINSICS
+namespace
+{
+    /** fastTanh on four lanes: the same operations, its two limits chosen by mask. */
+    inline __m128 fastTanhLanes (__m128 x) noexcept
+    {
+        const __m128 xx = _mm_mul_ps (x, x);
+        const __m128 numerator = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (27.0f), xx));
+        const __m128 denominator = _mm_add_ps (_mm_set1_ps (27.0f), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), x), x));
+        const __m128 curve = _mm_div_ps (numerator, denominator);
+
+        const __m128 below = _mm_cmplt_ps (x, _mm_set1_ps (-3.0f));
+        const __m128 above = _mm_cmpgt_ps (x, _mm_set1_ps (3.0f));
+        const __m128 upper = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, curve));
+        return _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, upper));
+    }
+}
+#endif
+
+void FDNReverb::clipToOutput (float* left, float* right, int count) const noexcept
+{
+    size_t i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    const __m128 drive = _mm_set1_ps (outputDrive);
+
+    for (; i + 4 <= static_cast<size_t> (count); i += 4)
+    {
+        _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (drive, _mm_add_ps (_mm_loadu_ps (&earlyLeft[i]), _mm_loadu_ps (&lateLeft[i])))));
+        _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (drive, _mm_add_ps (_mm_loadu_ps (&earlyRight[i]), _mm_loadu_ps (&lateRight[i])))));
+    }
+   #endif
+
+    for (; i < static_cast<size_t> (count); ++i)
+    {
+        left[i] = fastTanh (outputDrive * (earlyLeft[i] + lateLeft[i]));
+        right[i] = fastTanh (outputDrive * (earlyRight[i] + lateRight[i]));
     }
 }

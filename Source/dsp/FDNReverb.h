@@ -187,12 +187,19 @@ private:
    #if ORVANT_AVX2_KERNELS
     void filterAndMixLinesWide (int count) noexcept;
    #endif
+   #if JUCE_USE_SSE_INTRINSICS
+    /** Lane 0 of sums to the left late sum of sample i, lane 1 to the right. */
+    void storeLateSums (size_t i, __m128 sums) noexcept;
+   #endif
     static void zeroNonFiniteLanes (Vector& x) noexcept;
     static void transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept;
     static void transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept;
     /** The gained lines through the feedback matrix, before its limit. */
     Vector mixThroughMatrix (const Vector& y) const noexcept;
     void mixOutput (float* left, float* right, int count, float width);
+    /** The late sums, scaled and widened: what the output high-pass takes, for both sides. */
+    void widenLateSums (int count, float width) noexcept;
+    void clipToOutput (float* left, float* right, int count) const noexcept;
     /** Moves the walks every 129th call; true when they moved. */
     bool updateRandomWalks();
     void applyWalkedDelays() noexcept;
