@@ -1,4 +1,5 @@
 #include "ImmersionProcessor.h"
+#include "WideVectors.h"
 
 namespace
 {
@@ -67,19 +68,39 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pieceSamples)
     {
-        const float k = depth.getNextValue();
+        const int count = juce::jmin (pieceSamples, numSamples - start);
+        splitIntoBands (left + start, right + start, count);
+        widenBands (left + start, right + start, count);
+    }
+}
+
+void ImmersionProcessor::splitIntoBands (const float* left, const float* right, int count) noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    {
+        depths[i] = depth.getNextValue();
 
         BiquadLanes::Values in;
         in[lowLeft] = in[upperLeft] = left[i];
         in[lowRight] = in[upperRight] = right[i];
-        const auto splitOut = split.processSample (in);
+        const auto& splitOut = splitOutputs[i] = split.processSample (in);
 
         // Both 2 kHz filters take the split's high side.
         in[lowLeft] = in[upperLeft] = splitOut[upperLeft];
         in[lowRight] = in[upperRight] = splitOut[upperRight];
-        const auto bandsOut = bands.processSample (in);
+        bandOutputs[i] = bands.processSample (in);
+    }
+}
+
+ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* right, int count) const noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    {
+        const float k = depths[i];
+        const auto& splitOut = splitOutputs[i];
+        const auto& bandsOut = bandOutputs[i];
 
         const auto low = widen (splitOut[lowLeft], splitOut[lowRight], 1.0f + lowBandWidening * k);
         const auto mid = widen (bandsOut[lowLeft], bandsOut[lowRight], 1.0f + midBandWidening * k);

@@ -25,11 +25,22 @@ public:
     float getCurrentDepth() const noexcept { return depth.getCurrentValue(); }
 
 private:
+    /** The filters run sample by sample over a piece of at most this many samples, then the
+        widening runs over the whole piece at once. */
+    static constexpr int pieceSamples = 256;
+
+    void splitIntoBands (const float* left, const float* right, int count) noexcept;
+    void widenBands (float* left, float* right, int count) const noexcept;
+
     // The four filters that take the input (low-band low-pass and split high-pass, left and
     // right) run side by side, then the four that take the split's high side.
     enum Lane : size_t { lowLeft, lowRight, upperLeft, upperRight };
     BiquadLanes split;   // low-pass 200 Hz on the low lanes, high-pass 200 Hz on the upper lanes
     BiquadLanes bands;   // low-pass 2 kHz (mid band) on the low lanes, high-pass 2 kHz (high band) on the upper lanes
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
+
+    // A piece's filter outputs and depths, sample by sample.
+    std::array<BiquadLanes::Values, pieceSamples> splitOutputs, bandOutputs;
+    std::array<float, pieceSamples> depths {};
     double sampleRate = 44100.0;
 };
