@@ -583,8 +583,9 @@ void FDNReverb::processChunk (float* left, float* right, int count, float width)
         const float xL = inputHighPassLeft.processSample (finiteOrZero (left[i]));
         const float xR = inputHighPassRight.processSample (finiteOrZero (right[i]));
         inputMid[static_cast<size_t> (i)] = (xL + xR) * 0.5f;
-        preDelayed[static_cast<size_t> (i)] = preDelayLine.pushThenPop (inputMid[static_cast<size_t> (i)]);
     }
+
+    preDelayLine.process (inputMid.data(), preDelayed.data(), count);
 
     earlyReflectionsOf (preDelayed.data(), count);
     diffuseInput (count);

@@ -1,4 +1,5 @@
 #include "LagrangeDelay.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,4 +39,46 @@ void LagrangeDelay::setDelay (float delaySamples) noexcept
     c2 = d2 * d3 * 0.5f;
     c3 = -d1 * d3 * 0.5f;
     c4 = d1 * d2 / 6.f;
+}
+
+void LagrangeDelay::process (const float* in, float* out, int count) noexcept
+{
+    const size_t size = buffer.size();
+
+    // A run can be written whole before it is read only if none of its writes lands on a
+    // sample one of its earlier reads still needs: the delay must leave room for the run.
+    if (count > longestRun || delayWhole + 3 + static_cast<size_t> (count) > size)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = pushThenPop (in[i]);
+
+        return;
+    }
+
+    const size_t first = position;
+
+    for (int i = 0; i < count; ++i)
+    {
+        buffer[position] = in[i];
+        position = position == 0 ? size - 1 : position - 1;
+    }
+
+    // Sample i reads history[i + 3] (its nearest value) down to history[i] (its farthest).
+    size_t index = wrapped (wrapped (first + delayWhole) + 3);
+
+    for (size_t t = 0; t < static_cast<size_t> (count) + 3; ++t)
+    {
+        history[t] = buffer[index];
+        index = index == 0 ? size - 1 : index - 1;
+    }
+
+    interpolate (out, count);
+}
+
+ORVANT_WIDE_VECTORS void LagrangeDelay::interpolate (float* out, int count) const noexcept
+{
+    const float* h = history.data();
+
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        out[i] = h[i + 3] * c1 + delayFraction * (h[i + 2] * c2 + h[i + 1] * c3 + h[i] * c4);
 }

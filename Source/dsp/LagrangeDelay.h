@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <vector>
 
 /** The framework's third-order Lagrange delay line as a line used push-then-pop once a sample:
@@ -29,7 +30,14 @@ public:
         return value1 * c1 + delayFraction * (value2 * c2 + value3 * c3 + value4 * c4);
     }
 
+    /** pushThenPop() on each of count samples in turn. */
+    void process (const float* in, float* out, int count) noexcept;
+
 private:
+    /** A run read in one pass after its writes: at most this many samples. */
+    static constexpr int longestRun = 256;
+
+    void interpolate (float* out, int count) const noexcept;
     size_t wrapped (size_t index) const noexcept { return index >= buffer.size() ? index - buffer.size() : index; }
 
     std::vector<float> buffer;
@@ -37,4 +45,5 @@ private:
     size_t delayWhole = 0;
     float delayFraction = 0.0f;
     float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
+    std::array<float, longestRun + 3> history {};   // a run's reads, oldest first
 };
