@@ -115,6 +115,66 @@ private:
     Lanes state1 = Lanes::expand (0.0f), state2 = Lanes::expand (0.0f);
 };
 
+/** One filter design run on a left and a right signal side by side in one register: each side
+    computes exactly what a Biquad computes. */
+class StereoBiquad
+{
+public:
+    void setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+    {
+        const auto* c = coefficients.getRawCoefficients();
+        std::copy_n (c, numCoefficients, coefficient.begin());
+    }
+
+    void reset() noexcept
+    {
+        state1.fill (0.0f);
+        state2.fill (0.0f);
+    }
+
+    /** Filters count samples of each side in place. */
+    void process (float* left, float* right, int count) noexcept
+    {
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 b0 = _mm_set1_ps (coefficient[0]), b1 = _mm_set1_ps (coefficient[1]), b2 = _mm_set1_ps (coefficient[2]);
+        const __m128 a1 = _mm_set1_ps (coefficient[3]), a2 = _mm_set1_ps (coefficient[4]);
+        __m128 s1 = _mm_load_ps (state1.data()), s2 = _mm_load_ps (state2.data());
+
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
+            _mm_store_ss (left + i, out);
+            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        _mm_store_ps (state1.data(), s1);
+        _mm_store_ps (state2.data(), s2);
+       #else
+        const auto [b0, b1, b2, a1, a2] = coefficient;
+
+        for (auto [signal, side] : { std::pair { left, size_t { 0 } }, std::pair { right, size_t { 1 } } })
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float in = signal[i];
+                const float out = (b0 * in) + state1[side];
+                state1[side] = (b1 * in) - (a1 * out) + state2[side];
+                state2[side] = (b2 * in) - (a2 * out);
+                signal[i] = out;
+            }
+        }
+       #endif
+    }
+
+private:
+    static constexpr size_t numCoefficients = 5;   // b0, b1, b2, a1, a2, normalised
+    std::array<float, numCoefficients> coefficient { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    alignas (16) std::array<float, 4> state1 {}, state2 {};   // left, right, and two unused lanes
+};
+
 /** Gives filters one coefficient set and clears their state, as preparing the framework's filters does. */
 inline void prepareWith (std::initializer_list<Biquad*> filters, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
 {

@@ -369,12 +369,12 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
     lineFilters.setSection (LineFilterBank::highShelf, *dampingCoefficients);
 
-    prepareWith ({ &inputHighPassLeft, &inputHighPassRight }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    inputHighPass.setCoefficients (*Coefficients::makeHighPass (sampleRate, inputHighPassHz));
     prepareWith ({ &outputHighPass }, *Coefficients::makeHighPass (sampleRate, outputHighPassHz));
 
     configureERTaps();
 
-    prepareWith ({ &erLowPassLeft, &erLowPassRight }, *Coefficients::makeLowPass (sampleRate, erLowPassHz));
+    earlyLowPass.setCoefficients (*Coefficients::makeLowPass (sampleRate, erLowPassHz));
 
     updateFeedbackMatrix();
     reset();
@@ -438,14 +438,12 @@ void FDNReverb::reset()
         line.reset();
 
     lineFilters.reset();
-    inputHighPassLeft.reset();
-    inputHighPassRight.reset();
+    inputHighPass.reset();
     outputHighPass.reset();
 
     earlyRing.clear();
 
-    erLowPassLeft.reset();
-    erLowPassRight.reset();
+    earlyLowPass.reset();
 }
 
 //==============================================================================
@@ -577,20 +575,30 @@ void FDNReverb::applyWalkedDelays() noexcept
 // order of it, is what running the chain one sample at a time would do.
 void FDNReverb::processChunk (float* left, float* right, int count, float width)
 {
-    for (int i = 0; i < count; ++i)
-    {
-        // One bad sample from upstream must not poison the input filters for the rest of the session.
-        const float xL = inputHighPassLeft.processSample (finiteOrZero (left[i]));
-        const float xR = inputHighPassRight.processSample (finiteOrZero (right[i]));
-        inputMid[static_cast<size_t> (i)] = (xL + xR) * 0.5f;
-    }
-
+    takeInput (left, right, count);
     preDelayLine.process (inputMid.data(), preDelayed.data(), count);
 
     earlyReflectionsOf (preDelayed.data(), count);
     diffuseInput (count);
     runFeedbackLoop (count);
     mixOutput (left, right, count, width);
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* right, int count) noexcept
+{
+    const auto n = static_cast<size_t> (count);
+
+    // One bad sample from upstream must not poison the input filters for the rest of the session.
+    for (size_t i = 0; i < n; ++i)
+    {
+        inputLeft[i] = finiteOrZero (left[i]);
+        inputRight[i] = finiteOrZero (right[i]);
+    }
+
+    inputHighPass.process (inputLeft.data(), inputRight.data(), count);
+
+    for (size_t i = 0; i < n; ++i)
+        inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
 }
 
 void FDNReverb::earlyReflectionsOf (const float* in, int count)
@@ -608,10 +616,12 @@ void FDNReverb::earlyReflectionsOf (const float* in, int count)
         }
     });
 
+    earlyLowPass.process (earlyLeft.data(), earlyRight.data(), count);
+
     for (size_t i = 0; i < n; ++i)
     {
-        earlyLeft[i] = erLowPassLeft.processSample (earlyLeft[i]) * erGain;
-        earlyRight[i] = erLowPassRight.processSample (earlyRight[i]) * erGain;
+        earlyLeft[i] *= erGain;
+        earlyRight[i] *= erGain;
     }
 }
 

@@ -176,6 +176,8 @@ private:
     /** Reads the chunk's samples from the loop's lines, moving the walks where they are due. */
     void readLoopLines (int count);
     void processChunk (float* left, float* right, int count, float width);
+    /** The input's finite samples, high-passed, into their mid. */
+    void takeInput (const float* left, const float* right, int count) noexcept;
     void diffuseInput (int count);
     void earlyReflectionsOf (const float* in, int count);
     void runFeedbackLoop (int count);
@@ -218,9 +220,9 @@ private:
     DelayRing earlyRing;   // the pre-delayed input, read by every reflection
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
     DelayRing::Tap shortestEarlyTap;
-    Biquad erLowPassLeft, erLowPassRight;
+    StereoBiquad earlyLowPass;
     float erGain = 0.05f;
-    Biquad inputHighPassLeft, inputHighPassRight;
+    StereoBiquad inputHighPass;
     Biquad outputHighPass;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stereoWidth { 1.0f };
     float lastDecayTime = -1.0f;
@@ -232,7 +234,7 @@ private:
     bool wideLanes = false;   // the shortest line's whole delay: a chunk never reads past its writes
 
     // A chunk's signals, stage by stage.
-    ChunkSignal inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {};
+    ChunkSignal inputLeft {}, inputRight {}, inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {};
     ChunkLanes diffused {}, lanesA {}, lanesB {};
     SamplesOfLanes linesBySample {};
 };
