@@ -137,40 +137,44 @@ void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, i
     applyHadamard16 (out, count);
 }
 
+namespace
+{
+    /** One H4 stage on four values, each output summed left to right as the plain form does. */
+    struct Four
+    {
+        float v0, v1, v2, v3;
+    };
+
+    inline Four hadamard4 (float w0, float w1, float w2, float w3) noexcept
+    {
+        const float sum01 = w0 + w1, difference01 = w0 - w1;
+        return { (sum01 + w2) + w3, (difference01 + w2) - w3, (sum01 - w2) - w3, (difference01 - w2) + w3 };
+    }
+}
+
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
 {
-    // Both stages work in place: each sample's four inputs are read before its four outputs land.
-    for (size_t g = 0; g < 4; ++g)
+    // Both stages in one pass: each sample's sixteen inputs are read before its outputs land.
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
-        auto& x0 = x[4 * g];
-        auto& x1 = x[4 * g + 1];
-        auto& x2 = x[4 * g + 2];
-        auto& x3 = x[4 * g + 3];
+        std::array<Four, 4> rows;
 
-        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        for (size_t g = 0; g < 4; ++g)
+            rows[g] = hadamard4 (x[4 * g][i], x[4 * g + 1][i], x[4 * g + 2][i], x[4 * g + 3][i]);
+
+        const auto column = [&rows] (float Four::* member)
         {
-            const float w0 = x0[i], w1 = x1[i], w2 = x2[i], w3 = x3[i];
-            x0[i] = w0 + w1 + w2 + w3;
-            x1[i] = w0 - w1 + w2 - w3;
-            x2[i] = w0 + w1 - w2 - w3;
-            x3[i] = w0 - w1 - w2 + w3;
-        }
-    }
+            return hadamard4 (rows[0].*member, rows[1].*member, rows[2].*member, rows[3].*member);
+        };
 
-    for (size_t j = 0; j < 4; ++j)
-    {
-        auto& x0 = x[j];
-        auto& x1 = x[j + 4];
-        auto& x2 = x[j + 8];
-        auto& x3 = x[j + 12];
+        const std::array<Four, 4> columns { column (&Four::v0), column (&Four::v1), column (&Four::v2), column (&Four::v3) };
 
-        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        for (size_t j = 0; j < 4; ++j)
         {
-            const float w0 = x0[i], w1 = x1[i], w2 = x2[i], w3 = x3[i];
-            x0[i] = (w0 + w1 + w2 + w3) * 0.25f;
-            x1[i] = (w0 - w1 + w2 - w3) * 0.25f;
-            x2[i] = (w0 + w1 - w2 - w3) * 0.25f;
-            x3[i] = (w0 - w1 - w2 + w3) * 0.25f;
+            x[j][i] = columns[j].v0 * 0.25f;
+            x[j + 4][i] = columns[j].v1 * 0.25f;
+            x[j + 8][i] = columns[j].v2 * 0.25f;
+            x[j + 12][i] = columns[j].v3 * 0.25f;
         }
     }
 }
