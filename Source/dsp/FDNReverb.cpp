@@ -426,7 +426,7 @@ void FDNReverb::updateFeedbackMatrix()
 
     for (size_t k = 0; k < numLines; ++k)
         for (size_t l = 0; l < numLines; ++l)
-            feedbackMatrixByColumn[l][k] = feedbackMatrix[k][l];
+            feedbackMatrixSplat[k][l].fill (feedbackMatrix[k][l]);
 }
 
 void FDNReverb::reset()
@@ -645,42 +645,143 @@ void FDNReverb::runFeedbackLoop (int count)
     for (size_t l = 0; l < numLines; ++l)
         zeroNonFinite (lanesA[l].data(), n);
 
-    // The line filters, the gains and the matrix run a lane per line, sample by sample.
+    // The line filters run a lane per line, sample by sample: each sample needs the last.
     transpose (lanesA, linesBySample, n);
 
    #if ORVANT_AVX2_KERNELS
     if (wideLanes)
-        filterAndMixLinesWide (count);
+        filterLinesWide (count);
     else
    #endif
-        filterAndMixLines (count);
+        filterLines (count);
 
     transpose (linesBySample, lanesA, n);
 
-    limitAndAddInput (lanesA, count);
+    // The matrix needs no earlier sample: it runs over many samples at once.
+   #if ORVANT_AVX2_KERNELS
+    if (wideLanes)
+        mixLinesAndAddInputWide (count);
+    else
+   #endif
+        mixLinesAndAddInput (count);
 
     // Step 0's second pass, on the feedback vector, through its own lines.
-    feedbackDiffusionStep.process (lanesA, lanesB, count);
+    feedbackDiffusionStep.process (lanesB, lanesA, count);
 
     for (size_t l = 0; l < numLines; ++l)
     {
-        zeroNonFinite (lanesB[l].data(), n);
-        delayLines[l].delay.write (lanesB[l].data(), count);
+        zeroNonFinite (lanesA[l].data(), n);
+        delayLines[l].delay.write (lanesA[l].data(), count);
     }
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::limitAndAddInput (ChunkLanes& mixed, int count) const noexcept
+size_t FDNReverb::matrixBlocksEnd (int count) noexcept
 {
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        auto& v = mixed[k];
-        const auto& d = diffused[k];
-        const float polarity = fdnPolarities[k];
+    // Whole blocks: the lanes hold a whole chunk, and samples past count are never used.
+    return (static_cast<size_t> (count) + matrixBlock - 1) / matrixBlock * matrixBlock;
+}
 
-        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-            v[i] = (juce::jlimit (-matrixLimit, matrixLimit, v[i]) + inputScale * d[i]) * polarity;
+void FDNReverb::mixLinesAndAddInput (int count) noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    constexpr size_t width = 4;
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 lowest = _mm_set1_ps (-matrixLimit), highest = _mm_set1_ps (matrixLimit);
+
+    for (size_t start = 0; start < matrixBlocksEnd (count); start += width)
+    {
+        alignas (16) std::array<std::array<float, width>, numLines> gained;
+
+        for (size_t l = 0; l < numLines; ++l)
+        {
+            const __m128 g = _mm_mul_ps (_mm_loadu_ps (&lanesA[l][start]), _mm_set1_ps (feedbackGains[l]));
+            _mm_store_ps (gained[l].data(), _mm_and_ps (g, _mm_cmple_ps (_mm_and_ps (g, magnitudeBits), largest)));
+        }
+
+        for (size_t k = 0; k < numLines; k += matrixRowsAtOnce)
+        {
+            // Row k's sum runs over l in order, for every sample of the block at once.
+            __m128 sums[matrixRowsAtOnce] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+
+            for (size_t l = 0; l < numLines; ++l)
+            {
+                const __m128 g = _mm_load_ps (gained[l].data());
+
+                for (size_t r = 0; r < matrixRowsAtOnce; ++r)
+                    sums[r] = _mm_add_ps (sums[r], _mm_mul_ps (_mm_load_ps (feedbackMatrixSplat[k + r][l].data()), g));
+            }
+
+            for (size_t r = 0; r < matrixRowsAtOnce; ++r)
+            {
+                // max and min return their second operand for NaN, as the plain limit passes NaN on.
+                const __m128 limited = _mm_min_ps (highest, _mm_max_ps (lowest, sums[r]));
+                const __m128 withInput = _mm_add_ps (limited, _mm_mul_ps (_mm_set1_ps (inputScale), _mm_loadu_ps (&diffused[k + r][start])));
+                _mm_storeu_ps (&lanesB[k + r][start], _mm_mul_ps (withInput, _mm_set1_ps (fdnPolarities[k + r])));
+            }
+        }
+    }
+   #else
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    {
+        Vector gained;
+        for (size_t l = 0; l < numLines; ++l)
+            gained[l] = finiteOrZero (lanesA[l][i] * feedbackGains[l]);
+
+        for (size_t k = 0; k < numLines; ++k)
+        {
+            float sum = 0.0f;
+            for (size_t l = 0; l < numLines; ++l)
+                sum += feedbackMatrix[k][l] * gained[l];
+
+            lanesB[k][i] = (juce::jlimit (-matrixLimit, matrixLimit, sum) + inputScale * diffused[k][i]) * fdnPolarities[k];
+        }
+    }
+   #endif
+}
+
+#if ORVANT_AVX2_KERNELS
+// The same arithmetic as mixLinesAndAddInput, eight samples at a time.
+ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count) noexcept
+{
+    constexpr size_t width = 8;
+    static_assert (matrixBlock % width == 0);
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 lowest = _mm256_set1_ps (-matrixLimit), highest = _mm256_set1_ps (matrixLimit);
+
+    for (size_t start = 0; start < matrixBlocksEnd (count); start += width)
+    {
+        alignas (32) std::array<std::array<float, width>, numLines> gained;
+
+        for (size_t l = 0; l < numLines; ++l)
+        {
+            const __m256 g = _mm256_mul_ps (_mm256_loadu_ps (&lanesA[l][start]), _mm256_set1_ps (feedbackGains[l]));
+            _mm256_store_ps (gained[l].data(), _mm256_and_ps (g, _mm256_cmp_ps (_mm256_and_ps (g, magnitudeBits), largest, _CMP_LE_OQ)));
+        }
+
+        for (size_t k = 0; k < numLines; k += matrixRowsAtOnce)
+        {
+            __m256 sums[matrixRowsAtOnce] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
+
+            for (size_t l = 0; l < numLines; ++l)
+            {
+                const __m256 g = _mm256_load_ps (gained[l].data());
+
+                for (size_t r = 0; r < matrixRowsAtOnce; ++r)
+                    sums[r] = _mm256_add_ps (sums[r], _mm256_mul_ps (_mm256_load_ps (feedbackMatrixSplat[k + r][l].data()), g));
+            }
+
+            for (size_t r = 0; r < matrixRowsAtOnce; ++r)
+            {
+                const __m256 limited = _mm256_min_ps (highest, _mm256_max_ps (lowest, sums[r]));
+                const __m256 withInput = _mm256_add_ps (limited, _mm256_mul_ps (_mm256_set1_ps (inputScale), _mm256_loadu_ps (&diffused[k + r][start])));
+                _mm256_storeu_ps (&lanesB[k + r][start], _mm256_mul_ps (withInput, _mm256_set1_ps (fdnPolarities[k + r])));
+            }
+        }
     }
 }
+#endif
 
 void FDNReverb::transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept
 {
@@ -762,7 +863,7 @@ namespace
 }
 #endif
 
-void FDNReverb::filterAndMixLines (int count) noexcept
+void FDNReverb::filterLines (int count) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
@@ -788,8 +889,6 @@ void FDNReverb::filterAndMixLines (int count) noexcept
         lateLeft[i] = lateL;
         lateRight[i] = lateR;
        #endif
-
-        y = mixThroughMatrix (y);
     }
 }
 
@@ -812,16 +911,14 @@ namespace
     }
 }
 
-// The same arithmetic as filterAndMixLines, eight lanes at a time.
-ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
+// The same arithmetic as filterLines, eight lanes at a time.
+ORVANT_AVX2_TARGET void FDNReverb::filterLinesWide (int count) noexcept
 {
     constexpr size_t width = 8;
 
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
         Vector& y = linesBySample[i];
-        alignas (32) Vector f;
-
         __m256 filtered[numLines / width];
 
         for (size_t g = 0; g < numLines; g += width)
@@ -839,7 +936,7 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
 
             in = zeroNonFiniteWide (in);
             filtered[g / width] = in;
-            _mm256_store_ps (&f[g], zeroNonFiniteWide (_mm256_mul_ps (in, _mm256_loadu_ps (&feedbackGains[g]))));
+            _mm256_storeu_ps (&y[g], in);
         }
 
         __m128 sums = _mm_setzero_ps();
@@ -850,65 +947,9 @@ ORVANT_AVX2_TARGET void FDNReverb::filterAndMixLinesWide (int count) noexcept
         }
 
         storeLateSums (i, sums);
-
-        // Row k's sum runs over l in order, as one lane per row.
-        __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
-
-        for (size_t l = 0; l < numLines; ++l)
-        {
-            const __m256 fl = _mm256_broadcast_ss (&f[l]);
-            low = _mm256_add_ps (low, _mm256_mul_ps (_mm256_loadu_ps (&feedbackMatrixByColumn[l][0]), fl));
-            high = _mm256_add_ps (high, _mm256_mul_ps (_mm256_loadu_ps (&feedbackMatrixByColumn[l][width]), fl));
-        }
-
-        _mm256_storeu_ps (&y[0], low);
-        _mm256_storeu_ps (&y[width], high);
     }
 }
 #endif
-
-FDNReverb::Vector FDNReverb::mixThroughMatrix (const Vector& y) const noexcept
-{
-    Vector s {};
-
-   #if JUCE_USE_SSE_INTRINSICS
-    alignas (16) Vector f;
-    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-
-    for (size_t g = 0; g < numLines; g += 4)
-    {
-        const __m128 gained = _mm_mul_ps (_mm_loadu_ps (&y[g]), _mm_load_ps (&feedbackGains[g]));
-        const __m128 finite = _mm_cmple_ps (_mm_and_ps (gained, magnitudeBits), largest);
-        _mm_store_ps (&f[g], _mm_and_ps (gained, finite));
-    }
-
-    // Row k's sum runs over l in order, as one lane per row.
-    __m128 sums[numLines / 4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
-
-    for (size_t l = 0; l < numLines; ++l)
-    {
-        const __m128 fl = _mm_load1_ps (&f[l]);
-
-        for (size_t r = 0; r < numLines / 4; ++r)
-            sums[r] = _mm_add_ps (sums[r], _mm_mul_ps (_mm_load_ps (&feedbackMatrixByColumn[l][4 * r]), fl));
-    }
-
-    for (size_t r = 0; r < numLines / 4; ++r)
-        _mm_storeu_ps (&s[4 * r], sums[r]);
-   #else
-    Vector f;
-    for (size_t l = 0; l < numLines; ++l)
-        f[l] = finiteOrZero (y[l] * feedbackGains[l]);
-
-    // Row k's sum runs over l in order, as one lane per row.
-    for (size_t l = 0; l < numLines; ++l)
-        for (size_t k = 0; k < numLines; ++k)
-            s[k] += feedbackMatrixByColumn[l][k] * f[l];
-   #endif
-
-    return s;
-}
 
 // The high-pass runs sample by sample; what comes before and after it runs over the chunk.
 void FDNReverb::mixOutput (float* left, float* right, int count, float width)

@@ -181,13 +181,19 @@ private:
     void diffuseInput (int count);
     void earlyReflectionsOf (const float* in, int count);
     void runFeedbackLoop (int count);
-    /** The matrix's limit, the diffused input and the polarities, on the mixed lines. */
-    void limitAndAddInput (ChunkLanes& mixed, int count) const noexcept;
-    /** Sample by sample, a lane per line: the line filters, the late sums and the gained lines
-        through the feedback matrix (before its limit), in place of the lines. */
-    void filterAndMixLines (int count) noexcept;
+    /** The filtered lines, gained, through the feedback matrix and its limit, with the
+        diffused input and the polarities: the loop's next writes, into lanesB. */
+    void mixLinesAndAddInput (int count) noexcept;
    #if ORVANT_AVX2_KERNELS
-    void filterAndMixLinesWide (int count) noexcept;
+    void mixLinesAndAddInputWide (int count) noexcept;
+   #endif
+    /** Where the matrix's blocks of samples end for a chunk of count. */
+    static size_t matrixBlocksEnd (int count) noexcept;
+    /** Sample by sample, a lane per line: the line filters in place of the lines, and the
+        late sums. */
+    void filterLines (int count) noexcept;
+   #if ORVANT_AVX2_KERNELS
+    void filterLinesWide (int count) noexcept;
    #endif
    #if JUCE_USE_SSE_INTRINSICS
     /** Lane 0 of sums to the left late sum of sample i, lane 1 to the right. */
@@ -196,8 +202,6 @@ private:
     static void zeroNonFiniteLanes (Vector& x) noexcept;
     static void transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept;
     static void transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept;
-    /** The gained lines through the feedback matrix, before its limit. */
-    Vector mixThroughMatrix (const Vector& y) const noexcept;
     void mixOutput (float* left, float* right, int count, float width);
     /** The late sums, scaled and widened: what the output high-pass takes, for both sides. */
     void widenLateSums (int count, float width) noexcept;
@@ -215,7 +219,11 @@ private:
     LineFilterBank lineFilters;
     juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;   // made in prepare, rewritten in place
     std::array<Vector, numLines> feedbackMatrix {};
-    alignas (16) std::array<Vector, numLines> feedbackMatrixByColumn {};   // [l][k]: the product runs a lane per row
+    /** The matrix product runs over this many samples at once. */
+    static constexpr size_t matrixBlock = 8;
+    static constexpr size_t matrixRowsAtOnce = 4;
+    // [k][l]: every entry repeated for each sample of a block, so the product reads it whole.
+    alignas (32) std::array<std::array<std::array<float, matrixBlock>, numLines>, numLines> feedbackMatrixSplat {};
     alignas (16) Vector feedbackGains {};
     DelayRing earlyRing;   // the pre-delayed input, read by every reflection
     std::array<EarlyReflection, numEarlyReflections> earlyReflections;
