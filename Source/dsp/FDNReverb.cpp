@@ -704,6 +704,7 @@ void FDNReverb::mixLinesAndAddInput (int count) noexcept
             // Row k's sum runs over l in order, for every sample of the block at once.
             __m128 sums[matrixRowsAtOnce] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
 
+           #pragma GCC unroll 16
             for (size_t l = 0; l < numLines; ++l)
             {
                 const __m128 g = _mm_load_ps (gained[l].data());
@@ -764,6 +765,7 @@ ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count) noexcept
         {
             __m256 sums[matrixRowsAtOnce] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
 
+           #pragma GCC unroll 16
             for (size_t l = 0; l < numLines; ++l)
             {
                 const __m256 g = _mm256_load_ps (gained[l].data());
