@@ -1,5 +1,6 @@
 #include "ShimmerProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -89,12 +90,16 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     const auto rate = static_cast<float> (sampleRate);
 
+    diffusionRing.setMaximumDelay (static_cast<int> (sampleRate * diffusionMaximumSeconds), maximumBlock);
+
     for (size_t k = 0; k < numDiffusionTaps; ++k)
     {
-        diffusionDelays[k].setMaximumDelay (static_cast<int> (sampleRate * diffusionMaximumSeconds));
         diffusionDelaySamples[k] = diffusionDelayMs[k] / 1000.0f * rate;
-        diffusionDelays[k].setDelay (diffusionDelaySamples[k]);
+        diffusionTaps[k] = diffusionRing.tapAt (diffusionDelaySamples[k]);
     }
+
+    shortestDiffusionTap = *std::min_element (diffusionTaps.begin(), diffusionTaps.end(),
+                                              [] (const auto& a, const auto& b) { return a.whole < b.whole; });
 }
 
 void ShimmerProcessor::placeVoices()
@@ -108,8 +113,7 @@ void ShimmerProcessor::reset()
 {
     resetFilters();
 
-    for (auto& line : diffusionDelays)
-        line.clear();
+    diffusionRing.clear();
 
     ringBuffer.clear();
     writePosition = 0;
@@ -210,26 +214,31 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 
 void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
 {
+    // The input's filtered copy is used up by now: its channels hold the diffusion's feed and sum.
+    auto* feed = scratchBuffer.getWritePointer (0);
+    auto* diffused = scratchBuffer.getWritePointer (1);
+
     for (int i = 0; i < numSamples; ++i)
     {
         BiquadLanes::Values in { { leftInOut[i], rightInOut[i] } };
         const auto shaped = outputNotch.processSample (outputLowPass.processSample (in));
-        float L = shaped[leftLane];
-        float R = shaped[rightLane];
+        leftInOut[i] = shaped[leftLane];
+        rightInOut[i] = shaped[rightLane];
+        feed[i] = diffusionFeed * ((shaped[leftLane] + shaped[rightLane]) * 0.5f);
+    }
 
-        const float m = (L + R) * 0.5f;
-        float acc = 0.0f;
-
+    // Every tap reads the same fed signal: it is written once and read at each tap's delay.
+    std::fill_n (diffused, numSamples, 0.0f);
+    diffusionRing.writeAndRead (feed, numSamples, shortestDiffusionTap, [this, diffused] (size_t from, int offset, int run)
+    {
         for (size_t k = 0; k < numDiffusionTaps; ++k)
-        {
-            const float t = diffusionDelays[k].read();
-            acc = acc + t * diffusionGains[k];
-            diffusionDelays[k].write (diffusionFeed * m);
-        }
+            diffusionRing.addTap (diffusionTaps[k], from, diffusionGains[k], diffused + offset, run);
+    });
 
-        L = L + diffusionReturn * acc;
-        R = R + diffusionReturn * acc;
-
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float L = leftInOut[i] + diffusionReturn * diffused[i];
+        const float R = rightInOut[i] + diffusionReturn * diffused[i];
         std::tie (leftInOut[i], rightInOut[i]) = applyWidth (L, R);
     }
 }
