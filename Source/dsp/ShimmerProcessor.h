@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "DelayRing.h"
+#include "WideVectors.h"
 
 #include <array>
 #include <tuple>
@@ -42,6 +43,9 @@ private:
 
     void placeVoices();
     void renderVoice (int voice, int ringChannel, float increment, int numSamples);
+   #if ORVANT_AVX2_KERNELS
+    int readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept;
+   #endif
     float grainWindow (int phase) const noexcept;
     /** The octave partials and the voices, filtered and summed, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
@@ -67,6 +71,10 @@ private:
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
+    juce::HeapBlock<float> voicePositions;   // one voice's read positions over the block
+   #if ORVANT_AVX2_KERNELS
+    bool gatherReads = __builtin_cpu_supports ("avx2") != 0;
+   #endif
     size_t voiceBlockSize = 0;
     int grainSize = 1536;
     std::array<float, ringLength> windowAtDistance {};   // a voice's grain window by its distance behind the write point
