@@ -236,6 +236,9 @@ ORVANT_AVX2_TARGET int ShimmerProcessor::readVoiceWide (const float* ring, const
 // it: shorter chains of filters a pass lets the processor overlap one sample with the next.
 void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
+   #if JUCE_USE_SSE_INTRINSICS && JUCE_USE_SIMD
+    mixSourcesInRegisters (leftOut, rightOut, numSamples);
+   #else
     for (int i = 0; i < numSamples; ++i)
     {
         const float v = level.getNextValue();
@@ -266,7 +269,45 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
         leftOut[i] = up[leftLane] + (stage1[voiceLeft] + stage3[voiceLeft]);
         rightOut[i] = up[rightLane] + (stage1[voiceRight] + stage3[voiceRight]);
     }
+   #endif
 }
+
+#if JUCE_USE_SSE_INTRINSICS && JUCE_USE_SIMD
+// mixSources' arithmetic with the lanes moved between the filters by shuffles rather than
+// through memory; lanes no filter output uses carry zeros, as there.
+void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)
+{
+    using Lanes = BiquadLanes::Lanes;
+    const auto run = [] (BiquadLanes& filter, __m128 in) { return filter.processSample (Lanes::fromNative (in)).value; };
+    const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
+    const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
+    const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const auto* input = scratchBuffer.getReadPointer (0);
+    const auto* inputRight = scratchBuffer.getReadPointer (1);
+
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    {
+        const float v = level.getNextValue();
+        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
+
+        // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
+        const __m128 voice1 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
+        const __m128 voice2 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
+
+        const __m128 stage1 = run (octaveHighPassAndVoice1Dc, _mm_movelh_ps (pair (input[i], inputRight[i]), voice1));
+        const __m128 stage2 = run (octaveLowPassAndVoice2Dc, _mm_movelh_ps (stage1, voice2));
+        const __m128 stage3 = run (rectifier1DcAndVoice2LowPass, _mm_and_ps (stage2, magnitudeOfPair));
+        const __m128 u2 = run (rectifier2Dc, _mm_and_ps (_mm_and_ps (stage3, magnitudeOfPair), pairOnly));
+        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (gu1), stage3), _mm_mul_ps (_mm_set1_ps (gu2), u2)), pairOnly);
+        const __m128 up = run (octaveSmoothing2, run (octaveSmoothing1, octaves));
+
+        const __m128 voices = _mm_add_ps (stage1, stage3);
+        const __m128 out = _mm_add_ps (up, _mm_movehl_ps (voices, voices));
+        _mm_store_ss (leftOut + i, out);
+        _mm_store_ss (rightOut + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+}
+#endif
 
 void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
 {
