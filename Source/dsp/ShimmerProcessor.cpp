@@ -387,8 +387,18 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
         const auto* samples = scratchBuffer.getReadPointer (ch);
         auto* ring = ringBuffer.getWritePointer (ch);
 
-        for (int i = 0; i < n; ++i)
-            ring[(writePosition + i) % ringLength] = samples[i];
+        if (n <= ringLength)
+        {
+            // At most two runs: up to the ring's end, then from its start.
+            const int untilEnd = juce::jmin (n, ringLength - writePosition);
+            std::copy_n (samples, untilEnd, ring + writePosition);
+            std::copy_n (samples + untilEnd, n - untilEnd, ring);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                ring[(writePosition + i) % ringLength] = samples[i];
+        }
     }
 
     for (auto& block : voiceOutput)
