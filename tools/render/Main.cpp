@@ -6,8 +6,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -224,6 +226,24 @@ namespace
         return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
     }
 
+    /** What reading the clock on both sides of nothing counts: the thread clock is a system call
+        of about a microsecond here, which at small blocks is a sizeable part of a block's time. */
+    double clockReadingSeconds()
+    {
+        constexpr int pairs = 1001;
+        std::vector<double> readings;
+        readings.reserve (pairs);
+
+        for (int i = 0; i < pairs; ++i)
+        {
+            const double before = threadCpuSeconds();
+            readings.push_back (threadCpuSeconds() - before);
+        }
+
+        std::nth_element (readings.begin(), readings.begin() + pairs / 2, readings.end());
+        return readings[pairs / 2];
+    }
+
     juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                      int totalLength, int blockSize, double& processingSeconds)
     {
@@ -236,6 +256,7 @@ namespace
                                                     plugin.getTotalNumOutputChannels()), blockSize);
         juce::MidiBuffer midi;
         Progress progress (totalLength);
+        const double clockReading = clockReadingSeconds();
 
         for (int start = 0; start < totalLength; start += blockSize)
         {
@@ -248,7 +269,7 @@ namespace
 
             const double before = threadCpuSeconds();
             plugin.processBlock (block, midi);
-            processingSeconds += threadCpuSeconds() - before;
+            processingSeconds += juce::jmax (0.0, threadCpuSeconds() - before - clockReading);
             midi.clear();
 
             for (int ch = 0; ch < stereo; ++ch)
