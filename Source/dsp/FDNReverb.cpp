@@ -785,24 +785,31 @@ ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count) noexcept
 }
 #endif
 
+#if JUCE_USE_SSE_INTRINSICS
+namespace
+{
+    /** Four rows of four values, read at from[r], written as four columns at to[c]. */
+    inline void transposeFourByFour (const std::array<const float*, 4>& from, const std::array<float*, 4>& to) noexcept
+    {
+        __m128 r0 = _mm_loadu_ps (from[0]), r1 = _mm_loadu_ps (from[1]), r2 = _mm_loadu_ps (from[2]), r3 = _mm_loadu_ps (from[3]);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (to[0], r0);
+        _mm_storeu_ps (to[1], r1);
+        _mm_storeu_ps (to[2], r2);
+        _mm_storeu_ps (to[3], r3);
+    }
+}
+#endif
+
 void FDNReverb::transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept
 {
     size_t i = 0;
 
    #if JUCE_USE_SSE_INTRINSICS
     for (; i + 4 <= count; i += 4)
-    {
         for (size_t l = 0; l < numLines; l += 4)
-        {
-            __m128 r0 = _mm_loadu_ps (&lanes[l][i]), r1 = _mm_loadu_ps (&lanes[l + 1][i]);
-            __m128 r2 = _mm_loadu_ps (&lanes[l + 2][i]), r3 = _mm_loadu_ps (&lanes[l + 3][i]);
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            _mm_storeu_ps (&samples[i][l], r0);
-            _mm_storeu_ps (&samples[i + 1][l], r1);
-            _mm_storeu_ps (&samples[i + 2][l], r2);
-            _mm_storeu_ps (&samples[i + 3][l], r3);
-        }
-    }
+            transposeFourByFour ({ &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] },
+                                 { &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] });
    #endif
 
     for (; i < count; ++i)
@@ -816,18 +823,9 @@ void FDNReverb::transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, siz
 
    #if JUCE_USE_SSE_INTRINSICS
     for (; i + 4 <= count; i += 4)
-    {
         for (size_t l = 0; l < numLines; l += 4)
-        {
-            __m128 r0 = _mm_loadu_ps (&samples[i][l]), r1 = _mm_loadu_ps (&samples[i + 1][l]);
-            __m128 r2 = _mm_loadu_ps (&samples[i + 2][l]), r3 = _mm_loadu_ps (&samples[i + 3][l]);
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            _mm_storeu_ps (&lanes[l][i], r0);
-            _mm_storeu_ps (&lanes[l + 1][i], r1);
-            _mm_storeu_ps (&lanes[l + 2][i], r2);
-            _mm_storeu_ps (&lanes[l + 3][i], r3);
-        }
-    }
+            transposeFourByFour ({ &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] },
+                                 { &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] });
    #endif
 
     for (; i < count; ++i)
