@@ -48,8 +48,6 @@ public:
     void write (const float* samples, int count) noexcept;
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
     void process (const float* in, float* out, int count) noexcept;
-    /** The most samples readAhead() can return at once (at least one). */
-    int readableAhead() const noexcept { return static_cast<int> (juce::jmax (size_t { 1 }, tap.whole)); }
 
     /** Writes count samples and has readTaps (from, offset, run) read them at any taps no
         shorter than shortestTap, each read seeing only what was written before it, as a line
@@ -81,7 +79,8 @@ public:
     void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept;
     /** As readTap(), scaled by gain and added to sum. */
     void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept;
-    /** What readableAhead() would give with a delay set to delaySamples. */
+    /** The most samples readAhead() could return at once (at least one) with a delay set to
+        delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 
 private:

@@ -100,8 +100,7 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t k = 0; k < numDiffusionTaps; ++k)
     {
-        diffusionDelaySamples[k] = diffusionDelayMs[k] / 1000.0f * rate;
-        diffusionTaps[k] = diffusionRing.tapAt (diffusionDelaySamples[k]);
+        diffusionTaps[k] = diffusionRing.tapAt (diffusionDelayMs[k] / 1000.0f * rate);
     }
 
     shortestDiffusionTap = *std::min_element (diffusionTaps.begin(), diffusionTaps.end(),

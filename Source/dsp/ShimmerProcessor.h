@@ -88,7 +88,6 @@ private:
     DelayRing diffusionRing;   // the diffusion's feed, read at every tap
     std::array<DelayRing::Tap, numDiffusionTaps> diffusionTaps {};
     DelayRing::Tap shortestDiffusionTap;
-    std::array<float, numDiffusionTaps> diffusionDelaySamples {};
     std::array<float, numDiffusionTaps> diffusionDelayMs { 3.0f, 7.0f, 11.0f, 19.0f };
     std::array<float, numDiffusionTaps> diffusionGains { 0.5f, 0.35f, 0.25f, 0.15f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> level { 0.0f };
