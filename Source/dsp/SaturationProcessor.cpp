@@ -1,6 +1,8 @@
 #include "SaturationProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,6 +20,26 @@ namespace
     constexpr float outputLimit = 2.0f;
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
+
+    /** The tilt, the output gain and the limit, after the curve. */
+    forcedinline float filterAndLimit (Biquad& lowShelf, Biquad& highShelf, float saturated, float gain) noexcept
+    {
+        const float v = highShelf.processSample (lowShelf.processSample (saturated)) * gain;
+        return std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
+    }
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** The smoother's next values, as many calls would give them; once it is still, its target. */
+    void drawValues (Smoother& smoother, float* values, size_t count) noexcept
+    {
+        size_t i = 0;
+
+        for (; i < count && smoother.isSmoothing(); ++i)
+            values[i] = smoother.getNextValue();
+
+        std::fill (values + i, values + count, smoother.getTargetValue());
+    }
 }
 
 SaturationProcessor::SaturationProcessor()
@@ -30,6 +52,12 @@ SaturationProcessor::SaturationProcessor()
 void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
+
+    const auto blockSize = static_cast<size_t> (spec.maximumBlockSize);
+    drives.assign (2 * blockSize, 0.0f);
+    gains.assign (2 * blockSize, 0.0f);
+    rightInput.assign (blockSize, 0.0f);
+    guessedRightStates.assign (blockSize, 0.0f);
 
     smoothedDrive.reset (sampleRate, rampSeconds);
     smoothedOutputGainDb.reset (sampleRate, rampSeconds);
@@ -87,22 +115,29 @@ std::pair<float, float> SaturationProcessor::clipLimits (float d) const noexcept
     return { threshold * (1.0f - t), threshold };
 }
 
-float SaturationProcessor::applySaturation (float x, float d)
+forcedinline float SaturationProcessor::nextEnvelopeState (float state, float x, float d) const noexcept
 {
-    // One state value: it holds the envelope, then the smoothed output the next envelope starts from.
-    const float e = std::sqrt (envelopeMemory * envelope * envelope + envelopeInput * x * x);
-    envelope = e;
+    const float e = std::sqrt (envelopeMemory * state * state + envelopeInput * x * x);
 
     const float k = d * (baseDrive + envelopeDrive * e);
     const float y = x * k * curveGain;
 
+    // Written as a min then a max so that no branch sits on the envelope's chain; the same
+    // result for every y, NaN included.
     const auto [positiveLimit, negativeLimit] = clipLimits (d);
-    const float z = y > positiveLimit ? positiveLimit : (y < -negativeLimit ? -negativeLimit : y);
+    const float belowTop = positiveLimit < y ? positiveLimit : y;
+    const float z = -negativeLimit > belowTop ? -negativeLimit : belowTop;
 
-    const float o = clippedShare * z + envelopeShare * envelope;
-    envelope = o;
-    return outputScale * o;
+    // The smoothed output is the state the next envelope starts from.
+    return clippedShare * z + envelopeShare * e;
 }
+
+float SaturationProcessor::applySaturation (float x, float d)
+{
+    envelope = nextEnvelopeState (envelope, x, d);
+    return outputScale * envelope;
+}
+
 
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDrive, float newOutputGainDb)
 {
@@ -117,22 +152,94 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
     smoothedDrive.setTargetValue (newDrive);
     smoothedOutputGainDb.setTargetValue (newOutputGainDb);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr
+        && static_cast<size_t> (numSamples) <= rightInput.size())
     {
-        auto* samples = buffer.getWritePointer (ch);
-
-        if (samples == nullptr)
-            continue;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // A non-finite input would poison the envelope and both filters for good.
-            const float input = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            const float d = smoothedDrive.getNextValue();
-            float v = applySaturation (input, d);
-            v = highShelf.processSample (lowShelf.processSample (v));
-            v = v * outputGainFor (smoothedOutputGainDb.getNextValue());
-            samples[i] = std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
-        }
+        processStereo (channels[0], channels[1], numSamples);
+        return;
     }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (channels[ch] != nullptr)
+            processInOrder (channels[ch], numSamples);
+}
+
+void SaturationProcessor::processInOrder (float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A non-finite input would poison the envelope and both filters for good.
+        const float input = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        const float d = smoothedDrive.getNextValue();
+        const float v = applySaturation (input, d);
+        samples[i] = filterAndLimit (lowShelf, highShelf, v, outputGainFor (smoothedOutputGainDb.getNextValue()));
+    }
+}
+
+/*  The envelope runs through the left channel and then on through the right, one long chain of
+    dependent operations. The right channel's run starts beside the left's from a guess (the
+    envelope the block starts with), so the two chains overlap. Runs of this curve from different
+    states meet within a few samples and are the same from there on, so once the left's end is
+    known the right is run again from it only until it meets the guessed run's state.
+    Every sample gets the operations, in the order, of running left and then right. */
+void SaturationProcessor::processStereo (float* left, float* right, int numSamples)
+{
+    const auto n = static_cast<size_t> (numSamples);
+
+    drawValues (smoothedDrive, drives.data(), 2 * n);
+
+    if (smoothedOutputGainDb.isSmoothing())
+    {
+        drawValues (smoothedOutputGainDb, gains.data(), 2 * n);
+
+        for (size_t i = 0; i < 2 * n; ++i)
+            gains[i] = outputGainFor (gains[i]);
+    }
+    else
+    {
+        std::fill_n (gains.begin(), 2 * n, outputGainFor (smoothedOutputGainDb.getTargetValue()));
+    }
+
+    // Local copies, which the compiler can keep in registers across the writes to the block.
+    auto low = lowShelf, high = highShelf;
+    float leftState = envelope, guessedRightState = envelope;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        // A non-finite input would poison the envelope and both filters for good.
+        const float x = std::isfinite (left[i]) ? left[i] : 0.0f;
+        const float xRight = std::isfinite (right[i]) ? right[i] : 0.0f;
+        rightInput[i] = xRight;
+
+        leftState = nextEnvelopeState (leftState, x, drives[i]);
+        guessedRightState = nextEnvelopeState (guessedRightState, xRight, drives[n + i]);
+        guessedRightStates[i] = guessedRightState;
+
+        left[i] = filterAndLimit (low, high, outputScale * leftState, gains[i]);
+        right[i] = outputScale * guessedRightState;
+    }
+
+    float rightState = leftState;
+    envelope = guessedRightState;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        rightState = nextEnvelopeState (rightState, rightInput[i], drives[n + i]);
+
+        if (std::memcmp (&rightState, &guessedRightStates[i], sizeof (float)) == 0)
+            break;
+
+        right[i] = outputScale * rightState;
+
+        if (i == n - 1)
+            envelope = rightState;
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        right[i] = filterAndLimit (low, high, right[i], gains[n + i]);
+
+    lowShelf = low;
+    highShelf = high;
 }

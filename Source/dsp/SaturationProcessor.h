@@ -6,6 +6,7 @@
 #include "Biquad.h"
 
 #include <limits>
+#include <vector>
 
 /** Input drive of "Inferno": an envelope-dependent, asymmetric hard clipper, a two-band tilt EQ
     following the hue, and a smoothed output gain. Processes every channel of the buffer, one
@@ -15,7 +16,8 @@ class SaturationProcessor
 public:
     SaturationProcessor();
 
-    /** Sets the tilt for the sample rate, clears the filters and restarts the drive ramp. */
+    /** Sets the tilt for the sample rate, clears the filters, restarts the drive ramp and sizes
+        the scratch a stereo block needs. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Ends any ramp and clears the filters; the envelope carries on. */
     void reset();
@@ -33,6 +35,10 @@ public:
     std::pair<float, float> clipLimits (float drive) const noexcept;
 
 private:
+    /** The envelope's next state after one input sample; the sample's output is outputScale of it. */
+    float nextEnvelopeState (float state, float x, float d) const noexcept;
+    void processInOrder (float* samples, int numSamples);
+    void processStereo (float* left, float* right, int numSamples);
     void updateTiltEQ();
     /** The output gain for a level in dB, recomputed only when the level moves. */
     float outputGainFor (float dB) noexcept;
@@ -43,6 +49,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedDrive { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGainDb { 0.0f };
     float envelope = 0.0f;
+    // A stereo block's drive and output gain for every sample in the order they are drawn (left,
+    // then right), the right channel's input, and the states its guessed run went through.
+    std::vector<float> drives, gains, rightInput, guessedRightStates;
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     Biquad lowShelf, highShelf;

@@ -240,6 +240,88 @@ namespace
         });
     }
 
+    /** Stereo material for the saturation, whose right channel's envelope starts from where
+        the left one ended: channels far apart in level, and a left channel whose envelope
+        overflows, so the right's run can never meet one from another start. */
+    struct SaturationMaterial
+    {
+        const char* name;
+        float (*left) (int sample, float noise);
+        float (*right) (int sample, float noise);
+    };
+
+    void PrintTo (const SaturationMaterial& m, std::ostream* os) { *os << m.name; }
+
+    class SaturationMaterials : public ::testing::TestWithParam<SaturationMaterial> {};
+
+    TEST_P (SaturationMaterials, GiveTheReferencesSamples)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        constexpr int blockSize = 512, numBlocks = 24;
+        const auto& material = GetParam();
+
+        SaturationProcessor product;
+        reference::SaturationProcessor reference;
+        product.prepare ({ 48000.0, blockSize, 2 });
+        reference.prepare ({ 48000.0, blockSize, 2 });
+
+        juce::Random random (noiseSeed);
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int sample = block * blockSize + i;
+                a.setSample (0, i, material.left (sample, random.nextFloat() - 0.5f));
+                a.setSample (1, i, material.right (sample, random.nextFloat() - 0.5f));
+            }
+
+            b.makeCopyOf (a, true);
+            const float drive = automated (block, 1.0f, 10.0f);
+            product.process (a, drive, -16.0f);
+            reference.process (b, drive, -16.0f);
+
+            int channel = 0, sample = 0;
+            ASSERT_TRUE (sameBits (a, b, channel, sample)) << "block " << block << ", channel " << channel << ", sample " << sample;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Stereo, SaturationMaterials, ::testing::Values (
+        SaturationMaterial { "loudLeftSilentRight", [] (int, float n) { return n; }, [] (int, float) { return 0.0f; } },
+        SaturationMaterial { "silentLeftLoudRight", [] (int, float) { return 0.0f; }, [] (int, float n) { return n; } },
+        SaturationMaterial { "faintLeftLoudRight", [] (int, float n) { return n * 1.0e-4f; }, [] (int, float n) { return n * 2.0f; } },
+        SaturationMaterial { "oppositePolarity", [] (int s, float) { return std::sin (0.01f * static_cast<float> (s)); },
+                                                 [] (int s, float) { return -std::sin (0.01f * static_cast<float> (s)); } },
+        SaturationMaterial { "leftOverflowsTheEnvelope", [] (int s, float n) { return s == 700 ? 1.0e30f : n; }, [] (int, float n) { return n; } }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // Blocks longer than the stage was prepared for, and a mono block, take the sample-by-sample path.
+    TEST (SaturationBlocks, LongerThanPreparedAndMonoGiveTheReferencesSamples)
+    {
+        SaturationProcessor product;
+        reference::SaturationProcessor reference;
+        product.prepare ({ 48000.0, 64, 2 });
+        reference.prepare ({ 48000.0, 64, 2 });
+        juce::Random random (noiseSeed);
+
+        for (const int channels : { 2, 1, 2 })
+        {
+            juce::AudioBuffer<float> a (channels, 256), b (channels, 256);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    a.setSample (ch, i, random.nextFloat() - 0.5f);
+
+            b.makeCopyOf (a, true);
+            product.process (a, 7.2f, -16.0f);
+            reference.process (b, 7.2f, -16.0f);
+
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 256 * sizeof (float)), 0) << channels << " channels";
+        }
+    }
+
     INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, MatchesReference, ::testing::Values (
         Scenario { 44100.0, 1 }, Scenario { 44100.0, 64 }, Scenario { 44100.0, 480 }, Scenario { 44100.0, 512 }, Scenario { 44100.0, 4096 },
         Scenario { 48000.0, 1 }, Scenario { 48000.0, 64 }, Scenario { 48000.0, 480 }, Scenario { 48000.0, 512 }, Scenario { 48000.0, 4096 },
