@@ -642,20 +642,21 @@ void FDNReverb::runFeedbackLoop (int count)
 
     readLoopLines (count);
 
-    for (size_t l = 0; l < numLines; ++l)
-        zeroNonFinite (lanesA[l].data(), n);
-
     // The line filters run a lane per line, sample by sample: each sample needs the last.
-    transpose (lanesA, linesBySample, n);
-
    #if ORVANT_AVX2_KERNELS
     if (wideLanes)
+    {
         filterLinesWide (count);
+    }
     else
    #endif
+    {
+        transpose (lanesA, linesBySample, n);
         filterLines (count);
+        transpose (linesBySample, lanesA, n);
+    }
 
-    transpose (linesBySample, lanesA, n);
+    sumLateLines (count);
 
     // The matrix needs no earlier sample: it runs over many samples at once.
    #if ORVANT_AVX2_KERNELS
@@ -672,6 +673,23 @@ void FDNReverb::runFeedbackLoop (int count)
     {
         zeroNonFinite (lanesA[l].data(), n);
         delayLines[l].delay.write (lanesA[l].data(), count);
+    }
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept
+{
+    const auto n = static_cast<size_t> (count);
+    std::fill_n (lateLeft.begin(), n, 0.0f);
+    std::fill_n (lateRight.begin(), n, 0.0f);
+
+    // Line by line, so each sample's sums take the lines in order: the even ones left, the odd right.
+    for (size_t l = 0; l < numLines; l += 2)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            lateLeft[i] += lanesA[l][i];
+            lateRight[i] += lanesA[l + 1][i];
+        }
     }
 }
 
@@ -850,55 +868,17 @@ void FDNReverb::zeroNonFiniteLanes (Vector& x) noexcept
    #endif
 }
 
-#if JUCE_USE_SSE_INTRINSICS
-namespace
-{
-    /** Four lines added, in order, to two running sums: the even lines' in lane 0, the odd
-        lines' in lane 1. */
-    inline __m128 addLinePairs (__m128 sums, __m128 fourLines) noexcept
-    {
-        sums = _mm_add_ps (sums, fourLines);
-        return _mm_add_ps (sums, _mm_movehl_ps (fourLines, fourLines));
-    }
-}
-#endif
 
 void FDNReverb::filterLines (int count) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
         Vector& y = linesBySample[i];
-        lineFilters.process (y);
-
         zeroNonFiniteLanes (y);
-
-       #if JUCE_USE_SSE_INTRINSICS
-        __m128 sums = _mm_setzero_ps();
-        for (size_t l = 0; l < numLines; l += 4)
-            sums = addLinePairs (sums, _mm_loadu_ps (&y[l]));
-
-        storeLateSums (i, sums);
-       #else
-        float lateL = 0.0f, lateR = 0.0f;
-        for (size_t l = 0; l < numLines; l += 2)
-        {
-            lateL += y[l];
-            lateR += y[l + 1];
-        }
-
-        lateLeft[i] = lateL;
-        lateRight[i] = lateR;
-       #endif
+        lineFilters.process (y);
+        zeroNonFiniteLanes (y);
     }
 }
-
-#if JUCE_USE_SSE_INTRINSICS
-void FDNReverb::storeLateSums (size_t i, __m128 sums) noexcept
-{
-    _mm_store_ss (&lateLeft[i], sums);
-    _mm_store_ss (&lateRight[i], _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
-}
-#endif
 
 #if ORVANT_AVX2_KERNELS
 namespace
@@ -909,44 +889,105 @@ namespace
         const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
         return _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitudeBits), largest, _CMP_LE_OQ));
     }
+
+    /** Rows become columns: eight samples of eight lines into a register per sample, and back. */
+    ORVANT_AVX2_TARGET inline void transposeEightByEight (__m256 (&r)[8]) noexcept
+    {
+        const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+        const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+        const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+        const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0)), u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0)), u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+        r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+        r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+        r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+        r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+        r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+        r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+        r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+        r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+    }
 }
 
-// The same arithmetic as filterLines, eight lanes at a time.
+namespace
+{
+    /** One sample of eight lines, from g on, through the guards and the sections. */
+    template <typename Sections, size_t numSections>
+    ORVANT_AVX2_TARGET inline __m256 filterLineSample (const Sections& sections, size_t g, __m256 (&state1)[numSections],
+                                                       __m256 (&state2)[numSections], __m256 in) noexcept
+    {
+        in = zeroNonFiniteWide (in);
+
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            const auto& f = sections[k];
+            const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b0[g]), in), state1[k]);
+            const __m256 fedBack1 = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b1[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a1[g]), out));
+            state1[k] = _mm256_add_ps (fedBack1, state2[k]);
+            state2[k] = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b2[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a2[g]), out));
+            in = out;
+        }
+
+        return zeroNonFiniteWide (in);
+    }
+}
+
+// The same arithmetic as filterLines, eight lines at a time, on the lines in place: eight
+// samples of eight lines turn, in registers, into a register per sample and back, and the
+// sections' states stay in registers over the chunk.
 ORVANT_AVX2_TARGET void FDNReverb::filterLinesWide (int count) noexcept
 {
     constexpr size_t width = 8;
+    constexpr size_t numSections = LineFilterBank::numSections;
+    const auto n = static_cast<size_t> (count);
+    auto& sections = lineFilters.sections;
 
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    for (size_t g = 0; g < numLines; g += width)
     {
-        Vector& y = linesBySample[i];
-        __m256 filtered[numLines / width];
+        __m256 state1[numSections], state2[numSections];
 
-        for (size_t g = 0; g < numLines; g += width)
+        for (size_t k = 0; k < numSections; ++k)
         {
-            __m256 in = _mm256_loadu_ps (&y[g]);
+            state1[k] = _mm256_loadu_ps (&sections[k].state1[g]);
+            state2[k] = _mm256_loadu_ps (&sections[k].state2[g]);
+        }
 
-            for (auto& section : lineFilters.sections)
+        for (size_t i = 0; i < n; i += width)
+        {
+            __m256 rows[width];
+
+            for (size_t r = 0; r < width; ++r)
+                rows[r] = _mm256_loadu_ps (&lanesA[g + r][i]);
+
+            transposeEightByEight (rows);
+
+            if (n - i >= width)
             {
-                const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b0[g]), in), _mm256_loadu_ps (&section.state1[g]));
-                const __m256 fedBack1 = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b1[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&section.a1[g]), out));
-                _mm256_storeu_ps (&section.state1[g], _mm256_add_ps (fedBack1, _mm256_loadu_ps (&section.state2[g])));
-                _mm256_storeu_ps (&section.state2[g], _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&section.b2[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&section.a2[g]), out)));
-                in = out;
+               #pragma GCC unroll 8
+                for (size_t t = 0; t < width; ++t)
+                    rows[t] = filterLineSample (sections, g, state1, state2, rows[t]);
+            }
+            else
+            {
+                // The chunk's last samples: the lanes past its end are left as they are.
+                for (size_t t = 0; t < n - i; ++t)
+                    rows[t] = filterLineSample (sections, g, state1, state2, rows[t]);
             }
 
-            in = zeroNonFiniteWide (in);
-            filtered[g / width] = in;
-            _mm256_storeu_ps (&y[g], in);
+            transposeEightByEight (rows);
+
+            for (size_t r = 0; r < width; ++r)
+                _mm256_storeu_ps (&lanesA[g + r][i], rows[r]);
         }
 
-        __m128 sums = _mm_setzero_ps();
-        for (const auto& eightLines : filtered)
+        for (size_t k = 0; k < numSections; ++k)
         {
-            sums = addLinePairs (sums, _mm256_castps256_ps128 (eightLines));
-            sums = addLinePairs (sums, _mm256_extractf128_ps (eightLines, 1));
+            _mm256_storeu_ps (&sections[k].state1[g], state1[k]);
+            _mm256_storeu_ps (&sections[k].state2[g], state2[k]);
         }
-
-        storeLateSums (i, sums);
     }
 }
 #endif

@@ -189,16 +189,14 @@ private:
    #endif
     /** Where the matrix's blocks of samples end for a chunk of count. */
     static size_t matrixBlocksEnd (int count) noexcept;
-    /** Sample by sample, a lane per line: the line filters in place of the lines, and the
-        late sums. */
+    /** Sample by sample, a lane per line: the line filters, between the guards against NaN and
+        infinity, in place of the lines. */
     void filterLines (int count) noexcept;
    #if ORVANT_AVX2_KERNELS
     void filterLinesWide (int count) noexcept;
    #endif
-   #if JUCE_USE_SSE_INTRINSICS
-    /** Lane 0 of sums to the left late sum of sample i, lane 1 to the right. */
-    void storeLateSums (size_t i, __m128 sums) noexcept;
-   #endif
+    /** The filtered lines' sums, the even lines' into the left, the odd into the right. */
+    void sumLateLines (int count) noexcept;
     static void zeroNonFiniteLanes (Vector& x) noexcept;
     static void transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept;
     static void transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept;
