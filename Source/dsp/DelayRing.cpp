@@ -1,4 +1,5 @@
 #include "DelayRing.h"
+#include "Finite.h"
 #include "WideVectors.h"
 
 #include <algorithm>
@@ -88,19 +89,43 @@ ORVANT_WIDE_VECTORS void DelayRing::addTap (const Tap& at, size_t start, float g
     forEachTapRead (buffer.data(), mask, at, start, count, [sum, gain] (int i, float value) { sum[i] += value * gain; });
 }
 
+namespace
+{
+    /** Runs copy (from, to, run) over pieces of count samples that do not cross the ring's end,
+        from position on. */
+    template <typename Copy>
+    inline void forEachWriteRun (size_t& position, size_t mask, int count, Copy&& copy) noexcept
+    {
+        const size_t size = mask + 1;
+
+        for (int done = 0; done < count;)
+        {
+            const size_t index = position & mask;
+            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
+            copy (done, index, run);
+            position += static_cast<size_t> (run);
+            done += run;
+        }
+    }
+}
+
 void DelayRing::write (const float* samples, int count) noexcept
 {
-    const size_t size = mask + 1;
-
-    while (count > 0)
+    forEachWriteRun (position, mask, count, [this, samples] (int from, size_t to, int run)
     {
-        const size_t index = position & mask;
-        const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count), size - index));
-        std::copy_n (samples, run, buffer.data() + index);
-        position += static_cast<size_t> (run);
-        samples += run;
-        count -= run;
-    }
+        std::copy_n (samples + from, run, buffer.data() + to);
+    });
+}
+
+ORVANT_WIDE_VECTORS void DelayRing::writeFinite (const float* samples, int count) noexcept
+{
+    forEachWriteRun (position, mask, count, [this, samples] (int from, size_t to, int run)
+    {
+        float* out = buffer.data() + to;
+
+        for (int k = 0; k < run; ++k)
+            out[k] = finiteOrZero (samples[from + k]);
+    });
 }
 
 void DelayRing::process (const float* in, float* out, int count) noexcept

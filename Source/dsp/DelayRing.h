@@ -46,6 +46,8 @@ public:
         of the delay. */
     void readAhead (float* out, int count, int skip = 0) const noexcept;
     void write (const float* samples, int count) noexcept;
+    /** As write(), with NaN and infinity written as zero. */
+    void writeFinite (const float* samples, int count) noexcept;
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
     void process (const float* in, float* out, int count) noexcept;
 

@@ -1,4 +1,5 @@
 #include "FDNReverb.h"
+#include "Finite.h"
 #include "WideVectors.h"
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -48,16 +49,6 @@ namespace
 
     constexpr size_t feedbackSharedStep = 0;   // the diffusion step run on the input and on the feedback
     constexpr size_t inputStep = 1;            // the first step the input meets, the same on every line
-
-
-    // Written as a comparison rather than std::isfinite so that loops over it vectorise.
-    float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
-
-    ORVANT_WIDE_VECTORS void zeroNonFinite (float* x, size_t count) noexcept
-    {
-        for (size_t i = 0; i < count; ++i)
-            x[i] = finiteOrZero (x[i]);
-    }
 }
 
 float fastTanh (float x) noexcept
@@ -670,10 +661,7 @@ void FDNReverb::runFeedbackLoop (int count)
     feedbackDiffusionStep.process (lanesB, lanesA, count);
 
     for (size_t l = 0; l < numLines; ++l)
-    {
-        zeroNonFinite (lanesA[l].data(), n);
-        delayLines[l].delay.write (lanesA[l].data(), count);
-    }
+        delayLines[l].delay.writeFinite (lanesA[l].data(), count);
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept

@@ -236,6 +236,29 @@ namespace
         EXPECT_EQ (impulseResponse (at44k1, at44k1.taps.rightTap, 1000).front().first, 635);
     }
 
+    TEST (DelayRing, WriteFiniteStoresNaNAndInfinityAsZeroAcrossTheRingsEnd)
+    {
+        FDNReverb::DelayRing ring;
+        ring.setMaximumDelay (5);   // eight samples of ring
+        const std::vector<float> lead (6, 0.5f);
+        ring.write (lead.data(), static_cast<int> (lead.size()));
+
+        const float inf = std::numeric_limits<float>::infinity();
+        const std::vector<float> in { 1.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, -2.0f };
+        ring.writeFinite (in.data(), static_cast<int> (in.size()));
+
+        // Read back what a line of each whole delay would read now: the newest sample first.
+        std::vector<float> back;
+        for (int delay = 1; delay <= 5; ++delay)
+        {
+            float value = 0.0f;
+            ring.readTap (ring.tapAt (static_cast<float> (delay)), 11, &value, 1);
+            back.push_back (value);
+        }
+
+        EXPECT_EQ (back, (std::vector<float> { -2.0f, 0.0f, 0.0f, 0.0f, 1.0f }));
+    }
+
     struct TanhCase
     {
         const char* name;
