@@ -32,26 +32,24 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto lane : { lowLeft, lowRight })
     {
-        split.setCoefficients (lane, *lowPassAtSplit);
-        bands.setCoefficients (lane, *midBandLowPass);
+        filters.setCoefficients (lane, *lowPassAtSplit);
+        filters.setCoefficients (bandLanes + lane, *midBandLowPass);
     }
 
     for (auto lane : { upperLeft, upperRight })
     {
-        split.setCoefficients (lane, *highPassAtSplit);
-        bands.setCoefficients (lane, *highBandHighPass);
+        filters.setCoefficients (lane, *highPassAtSplit);
+        filters.setCoefficients (bandLanes + lane, *highBandHighPass);
     }
 
-    split.reset();
-    bands.reset();
+    filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
 }
 
 void ImmersionProcessor::reset()
 {
-    split.reset();
-    bands.reset();
+    filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
 }
@@ -79,19 +77,9 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
 void ImmersionProcessor::splitIntoBands (const float* left, const float* right, int count) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-    {
         depths[i] = depth.getNextValue();
 
-        BiquadLanes::Values in;
-        in[lowLeft] = in[upperLeft] = left[i];
-        in[lowRight] = in[upperRight] = right[i];
-        const auto& splitOut = splitOutputs[i] = split.processSample (in);
-
-        // Both 2 kHz filters take the split's high side.
-        in[lowLeft] = in[upperLeft] = splitOut[upperLeft];
-        in[lowRight] = in[upperRight] = splitOut[upperRight];
-        bandOutputs[i] = bands.processSample (in);
-    }
+    filters.process (left, right, count, steps.data());
 }
 
 ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* right, int count) const noexcept
@@ -99,12 +87,12 @@ ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* rig
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
         const float k = depths[i];
-        const auto& splitOut = splitOutputs[i];
-        const auto& bandsOut = bandOutputs[i];
+        const auto& splitOut = steps[i];
+        const auto& bandsOut = steps[i + 1];
 
         const auto low = widen (splitOut[lowLeft], splitOut[lowRight], 1.0f + lowBandWidening * k);
-        const auto mid = widen (bandsOut[lowLeft], bandsOut[lowRight], 1.0f + midBandWidening * k);
-        const auto high = widen (bandsOut[upperLeft], bandsOut[upperRight], 1.0f + highBandWidening * k);
+        const auto mid = widen (bandsOut[bandLanes + lowLeft], bandsOut[bandLanes + lowRight], 1.0f + midBandWidening * k);
+        const auto high = widen (bandsOut[bandLanes + upperLeft], bandsOut[bandLanes + upperRight], 1.0f + highBandWidening * k);
 
         left[i] = low.plus + mid.plus + high.plus;
         right[i] = low.minus + mid.minus + high.minus;

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "Biquad.h"
+#include "BiquadPipeline.h"
 
 /** Three-band mid/side widener: splits at 200 Hz and 2 kHz and raises each band's side
     signal by a depth-dependent factor, least in the lows. process() never allocates or locks. */
@@ -33,14 +33,14 @@ private:
     void widenBands (float* left, float* right, int count) const noexcept;
 
     // The four filters that take the input (low-band low-pass and split high-pass, left and
-    // right) run side by side, then the four that take the split's high side.
+    // right) run side by side, then the four that take the split's high side, one sample behind.
     enum Lane : size_t { lowLeft, lowRight, upperLeft, upperRight };
-    BiquadLanes split;   // low-pass 200 Hz on the low lanes, high-pass 200 Hz on the upper lanes
-    BiquadLanes bands;   // low-pass 2 kHz (mid band) on the low lanes, high-pass 2 kHz (high band) on the upper lanes
+    static constexpr size_t bandLanes = 4;   // the second stage's lanes follow the first's
+    BiquadPipeline filters { { 4, 2, { 0, 0, 0, 0, upperLeft, upperRight, upperLeft, upperRight } } };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
 
-    // A piece's filter outputs and depths, sample by sample.
-    std::array<BiquadLanes::Values, pieceSamples> splitOutputs, bandOutputs;
+    // A piece's filter outputs and depths: sample i's split in step i, its bands in step i + 1.
+    std::array<BiquadPipeline::Step, pieceSamples + 1> steps {};
     std::array<float, pieceSamples> depths {};
     double sampleRate = 44100.0;
 };

@@ -39,12 +39,14 @@ ToneControl::ToneControl()
 
 void ToneControl::useCoefficients() noexcept
 {
-    for (auto lane : { leftLane, rightLane })
-    {
-        lowShelf.setCoefficients (lane, *lowShelfCoefficients);
-        highShelf.setCoefficients (lane, *highShelfCoefficients);
-        peak.setCoefficients (lane, *peakCoefficients);
-    }
+    for (auto lane : { lowLeft, lowRight })
+        filters.setCoefficients (lane, *lowShelfCoefficients);
+
+    for (auto lane : { highLeft, highRight })
+        filters.setCoefficients (lane, *highShelfCoefficients);
+
+    for (auto lane : { peakLeft, peakRight })
+        filters.setCoefficients (lane, *peakCoefficients);
 }
 
 void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
@@ -68,8 +70,7 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ToneControl::reset()
 {
-    for (auto* filter : { &lowShelf, &highShelf, &peak })
-        filter->reset();
+    filters.reset();
 }
 
 void ToneControl::setHue (float hue)
@@ -126,16 +127,20 @@ void ToneControl::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        if (i % updateInterval == 0)
-            updateFilters();
+    const int numSamples = buffer.getNumSamples();
 
-        BiquadLanes::Values in;
-        in[leftLane] = left[i];
-        in[rightLane] = right[i];
-        const auto out = peak.processSample (highShelf.processSample (lowShelf.processSample (in)));
-        left[i] = out[leftLane];
-        right[i] = out[rightLane];
+    // The shelves may be rebuilt every updateInterval samples: the filters run in runs between.
+    for (int start = 0; start < numSamples; start += updateInterval)
+    {
+        updateFilters();
+
+        const int count = juce::jmin (updateInterval, numSamples - start);
+        filters.process (left + start, right + start, count, steps.data());
+
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            left[static_cast<size_t> (start) + i] = steps[i + peakStage][peakLeft];
+            right[static_cast<size_t> (start) + i] = steps[i + peakStage][peakRight];
+        }
     }
 }

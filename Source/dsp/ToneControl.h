@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "Biquad.h"
+#include "BiquadPipeline.h"
 
 /** Hue-controlled tilt of the wet signal for "Canyon" and "Cathedral": a low and a high shelf
     moving in opposite directions plus a fixed gentle cut at 9.5 kHz. Gains glide, and the
@@ -48,11 +48,13 @@ private:
     /** Hands the designed sets to the filters that run them. */
     void useCoefficients() noexcept;
 
-    // Designed with the framework, in place (no allocation once made); run by the Biquads.
+    // Designed with the framework, in place (no allocation once made); run by the pipeline.
     Coefficients::Ptr lowShelfCoefficients, highShelfCoefficients, peakCoefficients;
-    // Left on lane 0, right on lane 1.
-    enum Lane : size_t { leftLane, rightLane };
-    BiquadLanes lowShelf, highShelf, peak;
+    // The low shelf, the high shelf and the peak in series, left and right side by side.
+    enum Lane : size_t { lowLeft, lowRight, highLeft, highRight, peakLeft, peakRight };
+    static constexpr size_t peakStage = 2;
+    BiquadPipeline filters { { 2, 3, { 0, 0, lowLeft, lowRight, highLeft, highRight, 0, 0 } } };
+    std::array<BiquadPipeline::Step, updateInterval + peakStage> steps {};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lowShelfGainDb { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highShelfGainDb { 0.0f };
     float lowShelfFreq = 250.0f;

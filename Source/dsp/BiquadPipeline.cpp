@@ -1,0 +1,170 @@
+#include "BiquadPipeline.h"
+
+#include <algorithm>
+
+#if ORVANT_AVX2_KERNELS
+ #include <immintrin.h>
+#endif
+
+BiquadPipeline::BiquadPipeline (Layout chosenLayout) noexcept
+    : layout (chosenLayout)
+{
+    jassert (layout.lanesPerStage >= 1 && layout.lanesPerStage <= 4 && layout.lanesPerStage * layout.numStages <= numLanes);
+
+    for (size_t lane = 0; lane < numLanes; ++lane)
+    {
+        const size_t stage = lane / layout.lanesPerStage;
+        stageOfLane[lane] = static_cast<int> (stage < layout.numStages ? stage : numLanes);
+
+        // A lane that takes the new sample, or no lane at all, takes its own last output: harmless.
+        if (stage == 0 || stage >= layout.numStages)
+            layout.feed[lane] = static_cast<int> (lane);
+    }
+
+   #if ORVANT_AVX2_KERNELS
+    wide = __builtin_cpu_supports ("avx2") != 0;
+   #endif
+}
+
+void BiquadPipeline::setCoefficients (size_t lane, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+{
+    const auto* c = coefficients.getRawCoefficients();
+    b0[lane] = c[0];
+    b1[lane] = c[1];
+    b2[lane] = c[2];
+    a1[lane] = c[3];
+    a2[lane] = c[4];
+}
+
+void BiquadPipeline::reset() noexcept
+{
+    state1.fill (0.0f);
+    state2.fill (0.0f);
+}
+
+void BiquadPipeline::process (const float* left, const float* right, int count, Step* steps) noexcept
+{
+   #if ORVANT_AVX2_KERNELS
+    if (wide)
+    {
+        processWide (left, right, count, steps);
+        return;
+    }
+   #endif
+
+    processPortably (left, right, count, steps);
+}
+
+void BiquadPipeline::processPortably (const float* left, const float* right, int count, Step* steps) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const auto n = static_cast<size_t> (count);
+    Step previous {};
+
+    for (size_t j = 0; j < stepsFor (count); ++j)
+    {
+        Step& out = steps[j];
+
+        for (size_t lane = 0; lane < numLanes; ++lane)
+        {
+            const auto stage = static_cast<size_t> (stageOfLane[lane]);
+            const float fresh = j < n ? (lane % 2 == 0 ? left[j] : right[j]) : 0.0f;
+            const float in = stage == 0 ? fresh : previous[static_cast<size_t> (layout.feed[lane])];
+
+            out[lane] = (b0[lane] * in) + state1[lane];
+
+            // Only a lane with a sample of this run at this step moves on.
+            if (stage < layout.numStages && j >= stage && j - stage < n)
+            {
+                state1[lane] = (b1[lane] * in) - (a1[lane] * out[lane]) + state2[lane];
+                state2[lane] = (b2[lane] * in) - (a2[lane] * out[lane]);
+            }
+        }
+
+        previous = out;
+    }
+}
+
+#if ORVANT_AVX2_KERNELS
+namespace
+{
+    /** A run's registers: the coefficients, the states, the last step's outputs and the lanes' layout. */
+    struct WideRun
+    {
+        __m256 b0, b1, b2, a1, a2;
+        __m256 state1, state2, previous;
+        __m256i feed, stage, usedLanes, samples;
+        __m256 firstStage;
+        const float* left;
+        const float* right;
+        size_t count;
+        BiquadPipeline::Step* steps;
+
+        ORVANT_AVX2_TARGET __m256 freshAt (size_t j) const noexcept
+        {
+            const __m128 pair = _mm_unpacklo_ps (_mm_load_ss (left + j), _mm_load_ss (right + j));
+            return _mm256_castps128_ps256 (_mm_movelh_ps (pair, pair));
+        }
+
+        /** Steps from..to; everyLaneValid where every lane has a sample of this run. */
+        template <bool everyLaneValid>
+        ORVANT_AVX2_TARGET void run (size_t from, size_t to) noexcept
+        {
+            for (size_t j = from; j < to; ++j)
+            {
+                const __m256 fresh = everyLaneValid || j < count ? freshAt (j) : _mm256_setzero_ps();
+                const __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), fresh, firstStage);
+
+                const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
+                const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
+                const __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2, in), _mm256_mul_ps (a2, out));
+
+                if constexpr (everyLaneValid)
+                {
+                    state1 = next1;
+                    state2 = next2;
+                }
+                else
+                {
+                    // Filling or draining: a lane moves on only with a sample of this run.
+                    const __m256i at = _mm256_set1_epi32 (static_cast<int> (j));
+                    const __m256i started = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (stage, at), usedLanes);
+                    const __m256i notDone = _mm256_cmpgt_epi32 (samples, _mm256_sub_epi32 (at, stage));
+                    const __m256 valid = _mm256_castsi256_ps (_mm256_and_si256 (started, notDone));
+                    state1 = _mm256_blendv_ps (state1, next1, valid);
+                    state2 = _mm256_blendv_ps (state2, next2, valid);
+                }
+
+                previous = out;
+                _mm256_storeu_ps (steps[j].data(), out);
+            }
+        }
+    };
+}
+
+ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const float* right, int count, Step* steps) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const __m256i stage = _mm256_load_si256 (reinterpret_cast<const __m256i*> (stageOfLane.data()));
+    WideRun r { _mm256_load_ps (b0.data()), _mm256_load_ps (b1.data()), _mm256_load_ps (b2.data()),
+                _mm256_load_ps (a1.data()), _mm256_load_ps (a2.data()),
+                _mm256_load_ps (state1.data()), _mm256_load_ps (state2.data()), _mm256_setzero_ps(),
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (layout.feed.data())), stage,
+                _mm256_cmpgt_epi32 (_mm256_set1_epi32 (static_cast<int> (layout.numStages)), stage),
+                _mm256_set1_epi32 (count),
+                _mm256_castsi256_ps (_mm256_cmpeq_epi32 (stage, _mm256_setzero_si256())),
+                left, right, static_cast<size_t> (count), steps };
+
+    const size_t filled = layout.numStages - 1, total = stepsFor (count);
+    r.run<false> (0, filled);
+    r.run<true> (filled, r.count);
+    r.run<false> (std::max (filled, r.count), total);
+
+    _mm256_store_ps (state1.data(), r.state1);
+    _mm256_store_ps (state2.data(), r.state2);
+}
+#endif

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "WideVectors.h"
+
+#include <array>
+
+/** Second-order filters in series, run as a pipeline across the eight lanes of one register:
+    the lanes are grouped into stages, and at step j stage k works on sample j - k, taking what
+    the lanes named in its feed gave out at step j - 1. A chain of stages then costs one
+    register's operations per sample instead of one per stage. Each lane computes exactly what
+    a Biquad computes, in the same order; lanes past the stages are unused.
+
+    The first stage's lanes take the new sample, left, right, left, right. */
+class BiquadPipeline
+{
+public:
+    static constexpr size_t numLanes = 8;
+
+    /** One step's outputs, lane by lane. */
+    using Step = std::array<float, numLanes>;
+
+    struct Layout
+    {
+        size_t lanesPerStage = 2;
+        size_t numStages = 1;
+        /** For each lane past the first stage, the lane of the previous step's output it takes. */
+        std::array<int, numLanes> feed {};
+    };
+
+    explicit BiquadPipeline (Layout chosenLayout) noexcept;
+
+    void setCoefficients (size_t lane, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept;
+    void reset() noexcept;
+
+    /** How many steps a run of count samples takes: the pipeline fills and drains in every run. */
+    size_t stepsFor (int count) const noexcept { return static_cast<size_t> (count) + layout.numStages - 1; }
+
+    /** Runs count samples of left and right through every stage; steps receives stepsFor (count)
+        rows, in which stage k's outputs for sample i are in row i + k. */
+    void process (const float* left, const float* right, int count, Step* steps) noexcept;
+    /** The same, without the eight-wide registers, whatever the processor has. */
+    void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;
+
+private:
+   #if ORVANT_AVX2_KERNELS
+    void processWide (const float* left, const float* right, int count, Step* steps) noexcept;
+   #endif
+
+    Layout layout;
+    /** Lane by lane: the stage it belongs to, or numLanes for an unused lane. */
+    alignas (32) std::array<int, numLanes> stageOfLane {};
+    alignas (32) Step b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, state1 {}, state2 {};
+    bool wide = false;
+};

@@ -1,0 +1,92 @@
+#include "dsp/Biquad.h"
+#include "dsp/BiquadPipeline.h"
+#include "helpers/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    /** A pipeline's layout, the design of each used lane, and each lane's stage input as plain
+        Biquads in series would see it. */
+    struct PipelineCase
+    {
+        const char* name;
+        BiquadPipeline::Layout layout;
+    };
+
+    void PrintTo (const PipelineCase& c, std::ostream* os) { *os << c.name; }
+
+    Coefficients::Ptr designFor (size_t lane)
+    {
+        // A different design on every lane, so a lane reading the wrong neighbour shows.
+        const double hz = 150.0 * static_cast<double> (lane + 1);
+        return lane % 2 == 0 ? Coefficients::makeLowShelf (48000.0, hz, 0.7, 2.0f)
+                             : Coefficients::makeHighPass (48000.0, hz * 3.0);
+    }
+
+    class BiquadPipelines : public ::testing::TestWithParam<PipelineCase> {};
+
+    // Every lane gives what a plain filter fed the same stage input gives, sample for sample,
+    // over runs shorter and longer than the pipeline, wide and portable alike.
+    TEST_P (BiquadPipelines, EveryLaneIsItsBiquadInSeries)
+    {
+        const auto& layout = GetParam().layout;
+        const size_t usedLanes = layout.lanesPerStage * layout.numStages;
+        BiquadPipeline wide (layout), portable (layout);
+        std::array<Biquad, BiquadPipeline::numLanes> plain;
+
+        for (size_t lane = 0; lane < usedLanes; ++lane)
+        {
+            const auto design = designFor (lane);
+            wide.setCoefficients (lane, *design);
+            portable.setCoefficients (lane, *design);
+            plain[lane].setCoefficients (*design);
+        }
+
+        const auto input = TestSignals::noise (2, 400, 0.5f, 3);
+        std::vector<BiquadPipeline::Step> wideSteps (80), portableSteps (80);
+        int start = 0;
+
+        for (const int count : { 1, 64, 2, 0, 77, 1, 3, 52 })
+        {
+            const float* left = input.getReadPointer (0, start);
+            const float* right = input.getReadPointer (1, start);
+            wide.process (left, right, count, wideSteps.data());
+            portable.processPortably (left, right, count, portableSteps.data());
+
+            for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+            {
+                std::array<float, BiquadPipeline::numLanes> expected {};
+
+                for (size_t lane = 0; lane < usedLanes; ++lane)
+                {
+                    const size_t stage = lane / layout.lanesPerStage;
+                    const float in = stage == 0 ? (lane % 2 == 0 ? left[i] : right[i])
+                                                : expected[static_cast<size_t> (layout.feed[lane])];
+                    expected[lane] = plain[lane].processSample (in);
+                }
+
+                for (size_t lane = 0; lane < usedLanes; ++lane)
+                {
+                    const size_t row = i + lane / layout.lanesPerStage;
+                    ASSERT_EQ (std::memcmp (&wideSteps[row][lane], &expected[lane], sizeof (float)), 0)
+                        << "wide, lane " << lane << ", sample " << start + static_cast<int> (i);
+                    ASSERT_EQ (std::memcmp (&portableSteps[row][lane], &expected[lane], sizeof (float)), 0)
+                        << "portable, lane " << lane << ", sample " << start + static_cast<int> (i);
+                }
+            }
+
+            start += count;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Layouts, BiquadPipelines, ::testing::Values (
+        PipelineCase { "threeStereoStages", { 2, 3, { 0, 0, 0, 1, 2, 3, 0, 0 } } },
+        PipelineCase { "twoStagesOfFourFedByTheUpperPair", { 4, 2, { 0, 0, 0, 0, 2, 3, 2, 3 } } },
+        PipelineCase { "oneStereoStage", { 2, 1, {} } }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+}
