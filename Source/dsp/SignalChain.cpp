@@ -1,6 +1,8 @@
 #include "SignalChain.h"
 
 #include "../ParamIDs.h"
+#include "Finite.h"
+#include "WideVectors.h"
 
 #include <cmath>
 
@@ -20,11 +22,20 @@ namespace
 
     /** The stages treat NaN and infinity from upstream as silence; the dry path must as well,
         or a broken plug-in before this one would reach the speakers through the blend. */
-    void silenceNonFinite (float* samples, int numSamples) noexcept
+    ORVANT_WIDE_VECTORS void copyFinite (const float* from, float* to, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            to[i] = finiteOrZero (from[i]);
+    }
+
+    /** The wet sample at the style's output gain, as applying the gain to the buffer gives it. */
+    float atGain (float wet, float gain) noexcept { return gain == 0.0f ? 0.0f : wet * gain; }
+
+    /** One stretch of the blend at a mix that does not move. */
+    ORVANT_WIDE_VECTORS void blendAtMix (float* wet, const float* dry, int numSamples, float gain, float mix) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            wet[i] = atGain (wet[i], gain) * mix + dry[i] * (1.0f - mix);
     }
 }
 
@@ -88,10 +99,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& con
         dryBuffer.setSize (2, numSamples, false, false, true);
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-        silenceNonFinite (dryBuffer.getWritePointer (ch), numSamples);
-    }
+        copyFinite (buffer.getReadPointer (ch), dryBuffer.getWritePointer (ch), numSamples);
 
     if (style == infernoStyle)
         saturation.process (buffer, controls.drive, infernoOutputGainDb);
@@ -107,9 +115,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& con
     if (style == cathedralStyle)
         runShimmerLayer (buffer, numSamples);
 
-    buffer.applyGain (styleSettings[static_cast<size_t> (style)].outputGain);
-
-    blendDryAndWet (buffer, numSamples);
+    applyGainAndBlend (buffer, numSamples, styleSettings[static_cast<size_t> (style)].outputGain);
 }
 
 void SignalChain::changeStyle (int style)
@@ -181,19 +187,26 @@ void SignalChain::runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamp
         buffer.addFrom (ch, 0, shimmerBuffer, ch, 0, numSamples, shimmerLayerGain);
 }
 
-void SignalChain::blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples)
+void SignalChain::applyGainAndBlend (juce::AudioBuffer<float>& buffer, int numSamples, float gain)
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const auto* dryLeft = dryBuffer.getReadPointer (0);
     const auto* dryRight = dryBuffer.getReadPointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    for (; i < numSamples && mixSmoother.isSmoothing(); ++i)
     {
         const float m = mixSmoother.getNextValue();
-        left[i] = left[i] * m + dryLeft[i] * (1.0f - m);
-        right[i] = right[i] * m + dryRight[i] * (1.0f - m);
+        left[i] = atGain (left[i], gain) * m + dryLeft[i] * (1.0f - m);
+        right[i] = atGain (right[i], gain) * m + dryRight[i] * (1.0f - m);
     }
+
+    // Once the mix stops moving, its next values are all its target.
+    const float m = mixSmoother.getTargetValue();
+    blendAtMix (left + i, dryLeft + i, numSamples - i, gain, m);
+    blendAtMix (right + i, dryRight + i, numSamples - i, gain, m);
 }
 
 bool SignalChain::isAudible (const float* samples, int numSamples) noexcept

@@ -58,7 +58,8 @@ private:
     void changeStyle (int style);
     void handOnSettings (const Controls& controls);
     void runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamples);
-    void blendDryAndWet (juce::AudioBuffer<float>& buffer, int numSamples);
+    /** The style's output gain on the wet signal, then the dry and wet blended by the mix. */
+    void applyGainAndBlend (juce::AudioBuffer<float>& buffer, int numSamples, float gain);
 
     FDNReverb reverb;
     ShimmerProcessor shimmer;
