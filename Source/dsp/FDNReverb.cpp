@@ -898,10 +898,7 @@ namespace
         r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
         r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
     }
-}
 
-namespace
-{
     /** One sample of eight lines, from g on, through the guards and the sections. */
     template <typename Sections, size_t numSections>
     ORVANT_AVX2_TARGET inline __m256 filterLineSample (const Sections& sections, size_t g, __m256 (&state1)[numSections],

@@ -138,7 +138,6 @@ float SaturationProcessor::applySaturation (float x, float d)
     return outputScale * envelope;
 }
 
-
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDrive, float newOutputGainDb)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -154,7 +153,8 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr
+    // Two channels that share their samples must see the left's output, as in order they would.
+    if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr && channels[0] != channels[1]
         && static_cast<size_t> (numSamples) <= rightInput.size())
     {
         processStereo (channels[0], channels[1], numSamples);
@@ -181,9 +181,10 @@ void SaturationProcessor::processInOrder (float* samples, int numSamples)
 /*  The envelope runs through the left channel and then on through the right, one long chain of
     dependent operations. The right channel's run starts beside the left's from a guess (the
     envelope the block starts with), so the two chains overlap. Runs of this curve from different
-    states meet within a few samples and are the same from there on, so once the left's end is
-    known the right is run again from it only until it meets the guessed run's state.
-    Every sample gets the operations, in the order, of running left and then right. */
+    states usually meet within a few samples and are the same from there on, so once the left's
+    end is known the right is run again from it only until it meets the guessed run's state (at
+    worst to the block's end, the cost of running in order). Every sample gets the operations, in
+    the order, of running left and then right. */
 void SaturationProcessor::processStereo (float* left, float* right, int numSamples)
 {
     const auto n = static_cast<size_t> (numSamples);
