@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Finite.h"
+
+#include <algorithm>
+
 #include <vector>
 
 /** A delay line that is read before it is written, giving exactly the samples of the
@@ -44,12 +48,36 @@ public:
     /** What read() will return for each of count samples, starting skip samples from now;
         every one of them must be written already, so skip + count is at most the whole part
         of the delay. */
-    void readAhead (float* out, int count, int skip = 0) const noexcept;
-    void write (const float* samples, int count) noexcept;
+    void readAhead (float* out, int count, int skip = 0) const noexcept
+    {
+        readTap (tap, position + static_cast<size_t> (skip), out, count);
+    }
+
+    void write (const float* samples, int count) noexcept
+    {
+        forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
+        {
+            std::copy_n (samples + from, run, buffer.data() + to);
+        });
+    }
+
     /** As write(), with NaN and infinity written as zero. */
-    void writeFinite (const float* samples, int count) noexcept;
+    void writeFinite (const float* samples, int count) noexcept
+    {
+        forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
+        {
+            float* out = buffer.data() + to;
+
+            for (int k = 0; k < run; ++k)
+                out[k] = finiteOrZero (samples[from + k]);
+        });
+    }
+
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
-    void process (const float* in, float* out, int count) noexcept;
+    void process (const float* in, float* out, int count) noexcept
+    {
+        writeAndRead (in, count, tap, [this, out] (size_t from, int offset, int run) { readTap (tap, from, out + offset, run); });
+    }
 
     /** Writes count samples and has readTaps (from, offset, run) read them at any taps no
         shorter than shortestTap, each read seeing only what was written before it, as a line
@@ -77,15 +105,73 @@ public:
         }
     }
 
+    // The reads and writes are inline: they run in short runs many times a block, and inside
+    // their callers' loops (compiled for AVX2 where those are) they cost no call of their own.
+
     /** What a line with this tap's delay reads at each of count ring positions from start on. */
-    void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept;
+    void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
+    {
+        forEachTapRead (at, start, count, [out] (int i, float value) { out[i] = value; });
+    }
+
     /** As readTap(), scaled by gain and added to sum. */
-    void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept;
+    void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
+    {
+        forEachTapRead (at, start, count, [sum, gain] (int i, float value) { sum[i] += value * gain; });
+    }
     /** The most samples readAhead() could return at once (at least one) with a delay set to
         delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 
 private:
+    /** Runs emit (index, value) over what a line with the tap's delay reads at each of count
+        ring positions from start on, in runs that do not cross the ring's end. */
+    template <typename Emit>
+    void forEachTapRead (const Tap& at, size_t start, int count, Emit&& emit) const noexcept
+    {
+        const float* ring = buffer.data();
+        const size_t size = mask + 1;
+        const float fraction = at.fraction;
+        size_t newer = (start - at.whole) & mask;
+
+        for (int done = 0; done < count;)
+        {
+            if (newer == 0)
+            {
+                // The older neighbour is the buffer's last sample.
+                emit (done++, ring[0] + fraction * (ring[mask] - ring[0]));
+                newer = 1;
+                continue;
+            }
+
+            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - newer));
+            const float* newest = ring + newer;
+
+            for (int k = 0; k < run; ++k)
+                emit (done + k, newest[k] + fraction * (newest[k - 1] - newest[k]));
+
+            done += run;
+            newer = (newer + static_cast<size_t> (run)) & mask;
+        }
+    }
+
+    /** Runs copy (from, to, run) over the pieces of count samples from the write position on
+        that do not cross the ring's end, and moves the position past them. */
+    template <typename Copy>
+    void forEachWriteRun (int count, Copy&& copy) noexcept
+    {
+        const size_t size = mask + 1;
+
+        for (int done = 0; done < count;)
+        {
+            const size_t index = position & mask;
+            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
+            copy (done, index, run);
+            position += static_cast<size_t> (run);
+            done += run;
+        }
+    }
+
     std::vector<float> buffer;
     int runAhead = 0;
     size_t mask = 0;

@@ -109,7 +109,7 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
     x = out;
 }
 
-void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out, int count) noexcept
 {
     sharedDelay.writeAndRead (in, count, shortestTap, [this, &out] (size_t from, int offset, int run)
     {
@@ -120,7 +120,7 @@ void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out,
     applyHadamard16 (out, count);
 }
 
-void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
 {
     for (size_t j = 0; j < numLines; ++j)
         delay[j].process (in[j].data(), out[j].data(), count);
@@ -517,7 +517,7 @@ int FDNReverb::chunkLength (int available) const noexcept
     return juce::jmin (available, loopReadable, maximumChunkSamples);
 }
 
-void FDNReverb::readLoopLines (int count)
+ORVANT_WIDE_VECTORS void FDNReverb::readLoopLines (int count)
 {
     // A line's delay follows its walk, which moves only every 129th sample: the reads of a
     // chunk go in runs between the moves.
@@ -596,7 +596,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* r
         inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
 }
 
-void FDNReverb::earlyReflectionsOf (const float* in, int count)
+ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int count)
 {
     const auto n = static_cast<size_t> (count);
     std::fill_n (earlyLeft.begin(), n, 0.0f);
@@ -660,6 +660,11 @@ void FDNReverb::runFeedbackLoop (int count)
     // Step 0's second pass, on the feedback vector, through its own lines.
     feedbackDiffusionStep.process (lanesB, lanesA, count);
 
+    writeLoopLines (count);
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
+{
     for (size_t l = 0; l < numLines; ++l)
         delayLines[l].delay.writeFinite (lanesA[l].data(), count);
 }

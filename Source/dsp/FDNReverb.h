@@ -195,6 +195,8 @@ private:
    #if ORVANT_AVX2_KERNELS
     void filterLinesWide (int count) noexcept;
    #endif
+    /** The loop's next samples into its lines, NaN and infinity as zero. */
+    void writeLoopLines (int count) noexcept;
     /** The filtered lines' sums, the even lines' into the left, the odd into the right. */
     void sumLateLines (int count) noexcept;
     static void zeroNonFiniteLanes (Vector& x) noexcept;

@@ -308,7 +308,7 @@ void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, i
 }
 #endif
 
-void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
 {
     // The input's filtered copy is used up by now: its channels hold the diffusion's feed and sum.
     auto* feed = scratchBuffer.getWritePointer (0);
