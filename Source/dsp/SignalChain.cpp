@@ -189,6 +189,10 @@ void SignalChain::runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamp
 
 void SignalChain::applyGainAndBlend (juce::AudioBuffer<float>& buffer, int numSamples, float gain)
 {
+    // Channels past the stereo pair carry the gain alone.
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.applyGain (ch, 0, numSamples, gain);
+
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const auto* dryLeft = dryBuffer.getReadPointer (0);
