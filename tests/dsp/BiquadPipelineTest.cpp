@@ -23,9 +23,9 @@ namespace
     Coefficients::Ptr designFor (size_t lane)
     {
         // A different design on every lane, so a lane reading the wrong neighbour shows.
-        const double hz = 150.0 * static_cast<double> (lane + 1);
-        return lane % 2 == 0 ? Coefficients::makeLowShelf (48000.0, hz, 0.7, 2.0f)
-                             : Coefficients::makeHighPass (48000.0, hz * 3.0);
+        const float hz = 150.0f * static_cast<float> (lane + 1);
+        return lane % 2 == 0 ? Coefficients::makeLowShelf (48000.0, hz, 0.7f, 2.0f)
+                             : Coefficients::makeHighPass (48000.0, hz * 3.0f);
     }
 
     class BiquadPipelines : public ::testing::TestWithParam<PipelineCase> {};
