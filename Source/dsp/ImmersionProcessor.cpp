@@ -1,4 +1,5 @@
 #include "ImmersionProcessor.h"
+#include "Smoothing.h"
 #include "WideVectors.h"
 
 namespace
@@ -76,8 +77,7 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
 
 void ImmersionProcessor::splitIntoBands (const float* left, const float* right, int count) noexcept
 {
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-        depths[i] = depth.getNextValue();
+    drawValues (depth, depths.data(), static_cast<size_t> (count));
 
     filters.process (left, right, count, steps.data());
 }

@@ -1,4 +1,5 @@
 #include "SaturationProcessor.h"
+#include "Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,6 @@ namespace
         return std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
     }
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-    /** The smoother's next values, as many calls would give them; once it is still, its target. */
-    void drawValues (Smoother& smoother, float* values, size_t count) noexcept
-    {
-        size_t i = 0;
-
-        for (; i < count && smoother.isSmoothing(); ++i)
-            values[i] = smoother.getNextValue();
-
-        std::fill (values + i, values + count, smoother.getTargetValue());
-    }
 }
 
 SaturationProcessor::SaturationProcessor()
