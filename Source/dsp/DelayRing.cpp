@@ -9,8 +9,9 @@ void DelayRing::setMaximumDelay (int maximumDelaySamples, int runAheadSamples)
     const int reach = juce::jmax (3, maximumDelaySamples);
     upperLimit = static_cast<float> (reach);
     runAhead = juce::jmax (0, runAheadSamples);
-    buffer.assign (static_cast<size_t> (juce::nextPowerOfTwo (reach + 2 + runAhead)), 0.0f);
-    mask = buffer.size() - 1;
+    const auto size = static_cast<size_t> (juce::nextPowerOfTwo (reach + 2 + runAhead));
+    buffer.assign (1 + size, 0.0f);
+    mask = size - 1;
     clear();
 }
 

@@ -5,8 +5,15 @@
 #include "Finite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <vector>
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define ORVANT_EIGHT_SAMPLE_VECTORS 1
+#else
+ #define ORVANT_EIGHT_SAMPLE_VECTORS 0
+#endif
 
 /** A delay line that is read before it is written, giving exactly the samples of the
     framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
@@ -34,15 +41,14 @@ public:
 
     float read() const noexcept
     {
-        const float newer = buffer[(position - tap.whole) & mask];
-        const float older = buffer[(position - tap.whole - 1) & mask];
+        const float newer = ring()[(position - tap.whole) & mask];
+        const float older = ring()[(position - tap.whole - 1) & mask];
         return newer + tap.fraction * (older - newer);
     }
 
     void write (float sample) noexcept
     {
-        buffer[position & mask] = sample;
-        ++position;
+        forEachWriteRun (1, [this, sample] (int, size_t to, int) { ring()[to] = sample; });
     }
 
     /** What read() will return for each of count samples, starting skip samples from now;
@@ -57,7 +63,7 @@ public:
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
         {
-            std::copy_n (samples + from, run, buffer.data() + to);
+            std::copy_n (samples + from, run, ring() + to);
         });
     }
 
@@ -66,7 +72,7 @@ public:
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
         {
-            float* out = buffer.data() + to;
+            float* out = ring() + to;
 
             for (int k = 0; k < run; ++k)
                 out[k] = finiteOrZero (samples[from + k]);
@@ -111,47 +117,40 @@ public:
     /** What a line with this tap's delay reads at each of count ring positions from start on. */
     void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
     {
-        forEachTapRead (at, start, count, [out] (int i, float value) { out[i] = value; });
+        forEachStraightRun (start - at.whole, count, [this, &at, out] (size_t index, int done, int length)
+        {
+            interpolateRun (ring() + index, at.fraction, out + done, length);
+        });
     }
 
     /** As readTap(), scaled by gain and added to sum. */
     void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
     {
-        forEachTapRead (at, start, count, [sum, gain] (int i, float value) { sum[i] += value * gain; });
+        forEachStraightRun (start - at.whole, count, [this, &at, gain, sum] (size_t index, int done, int length)
+        {
+            addInterpolatedRun (ring() + index, at.fraction, gain, sum + done, length);
+        });
     }
+
     /** The most samples readAhead() could return at once (at least one) with a delay set to
         delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 
 private:
-    /** Runs emit (index, value) over what a line with the tap's delay reads at each of count
-        ring positions from start on, in runs that do not cross the ring's end. */
-    template <typename Emit>
-    void forEachTapRead (const Tap& at, size_t start, int count, Emit&& emit) const noexcept
+    /** Calls run (index, done, length) over the pieces of count ring positions from start on
+        that do not cross the ring's end: index is where a piece starts in the ring, done how
+        many positions came before it. */
+    template <typename Run>
+    void forEachStraightRun (size_t start, int count, Run&& run) const noexcept
     {
-        const float* ring = buffer.data();
         const size_t size = mask + 1;
-        const float fraction = at.fraction;
-        size_t newer = (start - at.whole) & mask;
 
         for (int done = 0; done < count;)
         {
-            if (newer == 0)
-            {
-                // The older neighbour is the buffer's last sample.
-                emit (done++, ring[0] + fraction * (ring[mask] - ring[0]));
-                newer = 1;
-                continue;
-            }
-
-            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - newer));
-            const float* newest = ring + newer;
-
-            for (int k = 0; k < run; ++k)
-                emit (done + k, newest[k] + fraction * (newest[k - 1] - newest[k]));
-
-            done += run;
-            newer = (newer + static_cast<size_t> (run)) & mask;
+            const size_t index = (start + static_cast<size_t> (done)) & mask;
+            const int length = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
+            run (index, done, length);
+            done += length;
         }
     }
 
@@ -160,17 +159,69 @@ private:
     template <typename Copy>
     void forEachWriteRun (int count, Copy&& copy) noexcept
     {
-        const size_t size = mask + 1;
-
-        for (int done = 0; done < count;)
+        forEachStraightRun (position, count, [this, &copy] (size_t index, int done, int length)
         {
-            const size_t index = position & mask;
-            const int run = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
-            copy (done, index, run);
-            position += static_cast<size_t> (run);
-            done += run;
-        }
+            copy (done, index, length);
+
+            if (index + static_cast<size_t> (length) > mask)
+                ring()[-1] = ring()[mask];
+        });
+
+        position += static_cast<size_t> (count);
     }
+
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    // Eight samples as one value: the compiler gives it the widest registers of the function it
+    // is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or alignment.
+    typedef float Eight __attribute__ ((vector_size (32)));
+    static constexpr int eight = 8;
+   #endif
+
+    /** out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]): a line's linear interpolation. */
+    static void interpolateRun (const float* newest, float fraction, float* __restrict out, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            Eight newer, older;
+            std::memcpy (&newer, newest + k, sizeof (Eight));
+            std::memcpy (&older, newest + k - 1, sizeof (Eight));
+            const Eight value = newer + fraction * (older - newer);
+            std::memcpy (out + k, &value, sizeof (Eight));
+        }
+       #endif
+
+        for (; k < length; ++k)
+            out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
+    }
+
+    /** sum[k] += the interpolated read times gain. */
+    static void addInterpolatedRun (const float* newest, float fraction, float gain, float* __restrict sum, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            Eight newer, older, total;
+            std::memcpy (&newer, newest + k, sizeof (Eight));
+            std::memcpy (&older, newest + k - 1, sizeof (Eight));
+            std::memcpy (&total, sum + k, sizeof (Eight));
+            total += (newer + fraction * (older - newer)) * gain;
+            std::memcpy (sum + k, &total, sizeof (Eight));
+        }
+       #endif
+
+        for (; k < length; ++k)
+            sum[k] += (newest[k] + fraction * (newest[k - 1] - newest[k])) * gain;
+    }
+
+    /** The ring's first sample; the slot before it holds a copy of its last, so that a read
+        starting at the ring's first sample finds its older neighbour beside it. */
+    float* ring() noexcept { return buffer.data() + 1; }
+    const float* ring() const noexcept { return buffer.data() + 1; }
 
     std::vector<float> buffer;
     int runAhead = 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -258,6 +259,67 @@ namespace
 
         EXPECT_EQ (back, (std::vector<float> { -2.0f, 0.0f, 0.0f, 0.0f, 1.0f }));
     }
+
+    struct RingRun
+    {
+        int maximumDelay, writePiece, readRun;
+        float delay;
+    };
+
+    void PrintTo (const RingRun& c, std::ostream* os)
+    {
+        *os << "ring for " << c.maximumDelay << ", writes of " << c.writePiece << ", reads of " << c.readRun << " at " << c.delay;
+    }
+
+    class DelayRingRuns : public ::testing::TestWithParam<RingRun> {};
+
+    // Reads that start anywhere, the ring's end included, and runs longer than the ring: each
+    // sample is what a line reading its own history would give.
+    TEST_P (DelayRingRuns, ReadWhatTheHistoryHeldAcrossTheRingsEnd)
+    {
+        const auto c = GetParam();
+        FDNReverb::DelayRing ring;
+        ring.setMaximumDelay (c.maximumDelay);
+        const auto tap = ring.tapAt (c.delay);
+
+        std::vector<float> history;
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+        std::vector<float> piece (static_cast<size_t> (c.writePiece)), read (static_cast<size_t> (c.readRun));
+
+        for (int round = 0; round < 40; ++round)
+        {
+            for (auto& s : piece)
+                s = sample (random);
+
+            ring.write (piece.data(), c.writePiece);
+            history.insert (history.end(), piece.begin(), piece.end());
+
+            // Reads end at the newest sample the tap's delay reaches.
+            const auto written = history.size();
+            if (written < tap.whole + 2)
+                continue;
+
+            const auto reachable = written - tap.whole;
+            const auto first = reachable - std::min (reachable - 1, static_cast<size_t> (c.readRun));
+            const auto run = static_cast<int> (reachable - first);
+            ring.readTap (tap, first + tap.whole, read.data(), run);
+
+            for (int k = 0; k < run; ++k)
+            {
+                const float newer = history[first + static_cast<size_t> (k)];
+                const float older = history[first + static_cast<size_t> (k) - 1];
+                ASSERT_EQ (read[static_cast<size_t> (k)], newer + tap.fraction * (older - newer)) << "round " << round << ", sample " << k;
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Runs, DelayRingRuns, ::testing::Values (
+        RingRun { 5, 3, 4, 1.5f },          // eight samples of ring, every read crosses its end
+        RingRun { 100, 37, 90, 2.25f },
+        RingRun { 300, 64, 256, 40.75f },   // runs as long as the copies beside the ring
+        RingRun { 300, 250, 400, 3.5f },    // longer ones, in pieces
+        RingRun { 1000, 97, 1, 999.0f }));
 
     struct TanhCase
     {
