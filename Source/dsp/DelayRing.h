@@ -54,12 +54,12 @@ public:
     /** What read() will return for each of count samples, starting skip samples from now;
         every one of them must be written already, so skip + count is at most the whole part
         of the delay. */
-    void readAhead (float* out, int count, int skip = 0) const noexcept
+    forcedinline void readAhead (float* out, int count, int skip = 0) const noexcept
     {
         readTap (tap, position + static_cast<size_t> (skip), out, count);
     }
 
-    void write (const float* samples, int count) noexcept
+    forcedinline void write (const float* samples, int count) noexcept
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
         {
@@ -68,7 +68,7 @@ public:
     }
 
     /** As write(), with NaN and infinity written as zero. */
-    void writeFinite (const float* samples, int count) noexcept
+    forcedinline void writeFinite (const float* samples, int count) noexcept
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
         {
@@ -80,7 +80,7 @@ public:
     }
 
     /** Read-before-write over a run of samples, in pieces no longer than the delay. */
-    void process (const float* in, float* out, int count) noexcept
+    forcedinline void process (const float* in, float* out, int count) noexcept
     {
         writeAndRead (in, count, tap, [this, out] (size_t from, int offset, int run) { readTap (tap, from, out + offset, run); });
     }
@@ -90,7 +90,7 @@ public:
         of that delay reading before each write would: from is the ring position of sample
         offset, the first of run samples. One write serves every tap of the same signal. */
     template <typename ReadTaps>
-    void writeAndRead (const float* in, int count, const Tap& shortestTap, ReadTaps&& readTaps)
+    forcedinline void writeAndRead (const float* in, int count, const Tap& shortestTap, ReadTaps&& readTaps)
     {
         // With a delay of a sample or more, every read sees only samples written before it, so
         // the whole run can be written first and read behind, as long as the ring holds it all.
@@ -115,8 +115,16 @@ public:
     // their callers' loops (compiled for AVX2 where those are) they cost no call of their own.
 
     /** What a line with this tap's delay reads at each of count ring positions from start on. */
-    void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
+    forcedinline void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
     {
+        const size_t first = (start - at.whole) & mask;
+
+        if (first + static_cast<size_t> (count) <= mask + 1)
+        {
+            interpolateRun (ring() + first, at.fraction, out, count);
+            return;
+        }
+
         forEachStraightRun (start - at.whole, count, [this, &at, out] (size_t index, int done, int length)
         {
             interpolateRun (ring() + index, at.fraction, out + done, length);
@@ -124,8 +132,16 @@ public:
     }
 
     /** As readTap(), scaled by gain and added to sum. */
-    void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
+    forcedinline void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
     {
+        const size_t first = (start - at.whole) & mask;
+
+        if (first + static_cast<size_t> (count) <= mask + 1)
+        {
+            addInterpolatedRun (ring() + first, at.fraction, gain, sum, count);
+            return;
+        }
+
         forEachStraightRun (start - at.whole, count, [this, &at, gain, sum] (size_t index, int done, int length)
         {
             addInterpolatedRun (ring() + index, at.fraction, gain, sum + done, length);
@@ -141,7 +157,7 @@ private:
         that do not cross the ring's end: index is where a piece starts in the ring, done how
         many positions came before it. */
     template <typename Run>
-    void forEachStraightRun (size_t start, int count, Run&& run) const noexcept
+    forcedinline void forEachStraightRun (size_t start, int count, Run&& run) const noexcept
     {
         const size_t size = mask + 1;
 
@@ -157,8 +173,18 @@ private:
     /** Runs copy (from, to, run) over the pieces of count samples from the write position on
         that do not cross the ring's end, and moves the position past them. */
     template <typename Copy>
-    void forEachWriteRun (int count, Copy&& copy) noexcept
+    forcedinline void forEachWriteRun (int count, Copy&& copy) noexcept
     {
+        const size_t first = position & mask;
+
+        // Short of the ring's last sample: one piece, and the copy before the first stands.
+        if (first + static_cast<size_t> (count) <= mask)
+        {
+            copy (0, first, count);
+            position += static_cast<size_t> (count);
+            return;
+        }
+
         forEachStraightRun (position, count, [this, &copy] (size_t index, int done, int length)
         {
             copy (done, index, length);
@@ -178,7 +204,7 @@ private:
    #endif
 
     /** out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]): a line's linear interpolation. */
-    static void interpolateRun (const float* newest, float fraction, float* __restrict out, int length) noexcept
+    static forcedinline void interpolateRun (const float* newest, float fraction, float* __restrict out, int length) noexcept
     {
         int k = 0;
 
@@ -198,7 +224,7 @@ private:
     }
 
     /** sum[k] += the interpolated read times gain. */
-    static void addInterpolatedRun (const float* newest, float fraction, float gain, float* __restrict sum, int length) noexcept
+    static forcedinline void addInterpolatedRun (const float* newest, float fraction, float gain, float* __restrict sum, int length) noexcept
     {
         int k = 0;
 
