@@ -152,7 +152,35 @@ public:
         delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 
+    /** out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]): what a line reads at a
+        delay with that fraction, its newer sample at newest[k]. */
+    static forcedinline void interpolateRun (const float* newest, float fraction, float* __restrict out, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            Eight newer, older;
+            std::memcpy (&newer, newest + k, sizeof (Eight));
+            std::memcpy (&older, newest + k - 1, sizeof (Eight));
+            const Eight value = newer + fraction * (older - newer);
+            std::memcpy (out + k, &value, sizeof (Eight));
+        }
+       #endif
+
+        for (; k < length; ++k)
+            out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
+    }
+
 private:
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    // Eight samples as one value: the compiler gives it the widest registers of the function it
+    // is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or alignment.
+    typedef float Eight __attribute__ ((vector_size (32)));
+    static constexpr int eight = 8;
+   #endif
+
     /** Calls run (index, done, length) over the pieces of count ring positions from start on
         that do not cross the ring's end: index is where a piece starts in the ring, done how
         many positions came before it. */
@@ -194,33 +222,6 @@ private:
         });
 
         position += static_cast<size_t> (count);
-    }
-
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
-    // Eight samples as one value: the compiler gives it the widest registers of the function it
-    // is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or alignment.
-    typedef float Eight __attribute__ ((vector_size (32)));
-    static constexpr int eight = 8;
-   #endif
-
-    /** out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]): a line's linear interpolation. */
-    static forcedinline void interpolateRun (const float* newest, float fraction, float* __restrict out, int length) noexcept
-    {
-        int k = 0;
-
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
-        for (; k + eight <= length; k += eight)
-        {
-            Eight newer, older;
-            std::memcpy (&newer, newest + k, sizeof (Eight));
-            std::memcpy (&older, newest + k - 1, sizeof (Eight));
-            const Eight value = newer + fraction * (older - newer);
-            std::memcpy (out + k, &value, sizeof (Eight));
-        }
-       #endif
-
-        for (; k < length; ++k)
-            out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
     }
 
     /** sum[k] += the interpolated read times gain. */

@@ -66,10 +66,10 @@ float fastTanh (float x) noexcept
 void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths, Input input)
 {
     juce::ignoreUnused (spec);
+    const auto longest = *std::max_element (lengths.begin(), lengths.end());
 
     if (input == Input::sameOnEveryLine)
     {
-        const auto longest = *std::max_element (lengths.begin(), lengths.end());
         sharedDelay.setMaximumDelay (static_cast<int> (longest), maximumChunkSamples);
 
         for (size_t j = 0; j < numLines; ++j)
@@ -79,18 +79,24 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
         return;
     }
 
+    // Room for the longest delay and a whole chunk written ahead of its reads.
+    const auto size = static_cast<size_t> (juce::nextPowerOfTwo (static_cast<int> (longest) + 2 + maximumChunkSamples));
+    lineStride = size + 1;
+    lineMask = size - 1;
+    lineRings.assign (lineStride * numLines, 0.0f);
+    linePosition = 0;
+
     for (size_t j = 0; j < numLines; ++j)
     {
-        delay[j].setMaximumDelay (static_cast<int> (lengths[j]), maximumChunkSamples);
-        delay[j].setDelay (static_cast<float> (lengths[j]));
+        jassert (lengths[j] >= 1);   // each chunk is written before it is read
+        taps[j] = { lengths[j], 0.0f };
     }
 }
 
 void FDNReverb::DiffusionStep::reset()
 {
-    for (auto& line : delay)
-        line.clear();
-
+    std::fill (lineRings.begin(), lineRings.end(), 0.0f);
+    linePosition = 0;
     sharedDelay.clear();
 }
 
@@ -101,10 +107,22 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
     // Read before write, so a line of length t returns the value written t writes earlier.
     for (size_t j = 0; j < numLines; ++j)
     {
-        out[j] = delay[j].read();
-        delay[j].write (x[j]);
+        const float* ring = lineRing (j);
+        const float newer = ring[(linePosition - taps[j].whole) & lineMask];
+        const float older = ring[(linePosition - taps[j].whole - 1) & lineMask];
+        out[j] = newer + taps[j].fraction * (older - newer);
     }
 
+    const size_t index = linePosition & lineMask;
+
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        float* ring = lineRing (j);
+        ring[index] = x[j];
+        ring[-1] = ring[lineMask];
+    }
+
+    ++linePosition;
     applyHadamard16 (out);
     x = out;
 }
@@ -122,10 +140,49 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::processUniform (const float* 
 
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
 {
-    for (size_t j = 0; j < numLines; ++j)
-        delay[j].process (in[j].data(), out[j].data(), count);
-
+    // Every delay is a sample or more, so the chunk can be written before any of it is read.
+    const size_t start = linePosition;
+    writeLines (in, count);
+    readLines (start, out, count);
     applyHadamard16 (out, count);
+}
+
+void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noexcept
+{
+    const auto n = static_cast<size_t> (count);
+    const size_t first = linePosition & lineMask;
+    const size_t head = juce::jmin (n, lineMask + 1 - first);
+    const bool reachesTheEnd = first + n > lineMask;
+
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        float* ring = lineRing (j);
+        std::copy_n (in[j].data(), head, ring + first);
+
+        if (reachesTheEnd)
+        {
+            std::copy_n (in[j].data() + head, n - head, ring);
+            ring[-1] = ring[lineMask];
+        }
+    }
+
+    linePosition += n;
+}
+
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
+{
+    const auto n = static_cast<size_t> (count);
+
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        const float* ring = lineRing (j);
+        const size_t first = (start - taps[j].whole) & lineMask;
+        const size_t head = juce::jmin (n, lineMask + 1 - first);
+        DelayRing::interpolateRun (ring + first, taps[j].fraction, out[j].data(), static_cast<int> (head));
+
+        if (head < n)
+            DelayRing::interpolateRun (ring, taps[j].fraction, out[j].data() + head, static_cast<int> (n - head));
+    }
 }
 
 namespace

@@ -80,7 +80,17 @@ public:
         static void applyHadamard16 (ChunkLanes& x, int count) noexcept;
 
     private:
-        std::array<DelayRing, numLines> delay;   // per line
+        /** The lines' rings, each with a copy of its last sample before its first, as a ring has. */
+        float* lineRing (size_t line) noexcept { return lineRings.data() + line * lineStride + 1; }
+        const float* lineRing (size_t line) const noexcept { return lineRings.data() + line * lineStride + 1; }
+        void writeLines (const ChunkLanes& in, int count) noexcept;
+        /** Each line's reads at count write positions from start on. */
+        void readLines (size_t start, ChunkLanes& out, int count) const noexcept;
+
+        // Every line takes a sample each time, so the lines share one write position and rings
+        // of one size, side by side: a chunk finds its place in them once for all sixteen.
+        std::vector<float> lineRings;
+        size_t lineStride = 0, lineMask = 0, linePosition = 0;
         DelayRing sharedDelay;                    // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
         DelayRing::Tap shortestTap;
