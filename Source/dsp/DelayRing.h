@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <vector>
 
@@ -59,6 +60,20 @@ public:
         readTap (tap, position + static_cast<size_t> (skip), out, count);
     }
 
+    /** As readAhead(), where out has room for room samples: it may also fill up to seven of them
+        past count, with values of no use, so that the read runs in whole blocks of eight. */
+    forcedinline void readAheadInBlocks (float* out, int count, int skip, int room) const noexcept
+    {
+        const int length = juce::jmin ((count + 7) & ~7, room);
+        const size_t start = position + static_cast<size_t> (skip);
+        const size_t first = (start - tap.whole) & mask;
+
+        if (first + static_cast<size_t> (length) <= mask + 1)
+            interpolateRun (ring() + first, tap.fraction, out, length);
+        else
+            readTap (tap, start, out, count);
+    }
+
     forcedinline void write (const float* samples, int count) noexcept
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
@@ -72,10 +87,7 @@ public:
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
         {
-            float* out = ring() + to;
-
-            for (int k = 0; k < run; ++k)
-                out[k] = finiteOrZero (samples[from + k]);
+            copyFiniteRun (samples + from, ring() + to, run);
         });
     }
 
@@ -178,6 +190,7 @@ private:
     // Eight samples as one value: the compiler gives it the widest registers of the function it
     // is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or alignment.
     typedef float Eight __attribute__ ((vector_size (32)));
+    typedef int EightBits __attribute__ ((vector_size (32)));   // an Eight's bits, and comparisons' results
     static constexpr int eight = 8;
    #endif
 
@@ -222,6 +235,26 @@ private:
         });
 
         position += static_cast<size_t> (count);
+    }
+
+    /** out[k] = finiteOrZero (in[k]). */
+    static forcedinline void copyFiniteRun (const float* in, float* __restrict out, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            Eight x;
+            std::memcpy (&x, in + k, sizeof (Eight));
+            const Eight magnitude = (Eight) ((EightBits) x & std::numeric_limits<int>::max());
+            const Eight kept = (Eight) ((EightBits) x & (magnitude <= std::numeric_limits<float>::max()));
+            std::memcpy (out + k, &kept, sizeof (Eight));
+        }
+       #endif
+
+        for (; k < length; ++k)
+            out[k] = finiteOrZero (in[k]);
     }
 
     /** sum[k] += the interpolated read times gain. */

@@ -589,8 +589,9 @@ ORVANT_WIDE_VECTORS void FDNReverb::readLoopLines (int count)
         // The run's other samples only count towards the next move.
         walkUpdateCounter += run - 1;
 
+        // A run may fill a few samples past its end: the next run writes over them, or nothing reads them.
         for (size_t l = 0; l < numLines; ++l)
-            delayLines[l].delay.readAhead (lanesA[l].data() + done, run, done);
+            delayLines[l].delay.readAheadInBlocks (lanesA[l].data() + done, run, done, maximumChunkSamples - done);
 
         done += run;
     }
