@@ -2,7 +2,7 @@
 # Puts ORVANT's CPU cost next to a reverb users compare it with. The same 60 s of stereo pink noise
 # at 48 kHz goes through each style of the built ORVANT VST3 and through Dragonfly Hall (Debian's
 # dragonfly-reverb-lv2, at its defaults) in one host, the render tool, which counts only the
-# processing thread's CPU time inside each plug-in's processBlock. The plug-ins take turns, round
+# time spent inside each plug-in's processBlock. The plug-ins take turns, round
 # after round, so drifts in the machine's speed fall on all of them alike; each one's best round is
 # reported as a real-time factor and as its cost relative to Dragonfly Hall.
 # usage: bench/peer-compare.sh [BUILD_DIR] [ROUNDS] [BLOCK]

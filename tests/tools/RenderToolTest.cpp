@@ -107,8 +107,8 @@ namespace
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         const auto line = run.output.fromFirstOccurrenceOf ("processing: ", false, false);
-        const double cpuSeconds = line.upToFirstOccurrenceOf (" s of CPU", false, false).getDoubleValue();
-        EXPECT_GT (cpuSeconds, 0.0) << run.output;
+        const double seconds = line.upToFirstOccurrenceOf (" s for", false, false).getDoubleValue();
+        EXPECT_GT (seconds, 0.0) << run.output;
         EXPECT_TRUE (line.contains ("for 0.50 s of audio")) << run.output;
         EXPECT_TRUE (line.trim().endsWith ("x real time")) << run.output;
     }

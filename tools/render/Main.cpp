@@ -217,17 +217,20 @@ namespace
         int lastPercent = -1;
     };
 
-    /** CPU time this thread has used, in seconds: what the plug-in's processing costs, without
-        the host's reading, writing or waiting. */
-    double threadCpuSeconds()
+    /** A steady clock, in seconds. Not the thread's CPU clock: reading that is a system call, and
+        entering the kernel twice around every block slows the plug-in's next instructions (its
+        caches and branch history are disturbed), which at 64-sample blocks made the processing
+        it was meant to measure look a fifth slower. This clock is read without a system call;
+        it also counts time the thread spends switched out, which the best of several rounds leaves
+        aside. */
+    double clockSeconds()
     {
         timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime (CLOCK_MONOTONIC, &now);
         return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
     }
 
-    /** What reading the clock on both sides of nothing counts: the thread clock is a system call
-        of about a microsecond here, which at small blocks is a sizeable part of a block's time. */
+    /** What reading the clock on both sides of nothing counts. */
     double clockReadingSeconds()
     {
         constexpr int pairs = 1001;
@@ -236,8 +239,8 @@ namespace
 
         for (int i = 0; i < pairs; ++i)
         {
-            const double before = threadCpuSeconds();
-            readings.push_back (threadCpuSeconds() - before);
+            const double before = clockSeconds();
+            readings.push_back (clockSeconds() - before);
         }
 
         std::nth_element (readings.begin(), readings.begin() + pairs / 2, readings.end());
@@ -267,9 +270,9 @@ namespace
             for (int ch = 0; ch < stereo; ++ch)
                 block.copyFrom (ch, 0, output, ch, start, length);
 
-            const double before = threadCpuSeconds();
+            const double before = clockSeconds();
             plugin.processBlock (block, midi);
-            processingSeconds += juce::jmax (0.0, threadCpuSeconds() - before - clockReading);
+            processingSeconds += juce::jmax (0.0, clockSeconds() - before - clockReading);
             midi.clear();
 
             for (int ch = 0; ch < stereo; ++ch)
@@ -420,7 +423,7 @@ namespace
         if (options.timeProcessing)
         {
             const double audioSeconds = output.getNumSamples() / input.sampleRate;
-            std::printf ("processing: %.3f s of CPU for %.2f s of audio, %.1fx real time\n", processingSeconds,
+            std::printf ("processing: %.3f s for %.2f s of audio, %.1fx real time\n", processingSeconds,
                          audioSeconds, processingSeconds > 0.0 ? audioSeconds / processingSeconds : 0.0);
         }
 

@@ -274,8 +274,8 @@ Options:
   --expanse V          Expanse, 0 to 1 (decay 5 to 30 s)
   --mix V              Mix, 0 to 1
   --infernoDrive V     Inferno Drive, 1 to 10
-  --time               also report the CPU time of the plug-in's processing alone (its
-                       thread's CPU time inside processBlock) as a real-time factor
+  --time               also report the time of the plug-in's processing alone (the time
+                       spent inside processBlock) as a real-time factor
   --editor SECONDS     render nothing: open the plug-in's editor in a window for SECONDS
                        while audio plays, then close it (needs a display, e.g. xvfb-run)
   --editor-cycles N    open and close the editor N times (default 1); reports the heap
