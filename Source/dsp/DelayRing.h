@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "Finite.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +11,6 @@
 
 #include <vector>
 
-#if defined (__GNUC__) || defined (__clang__)
- #define ORVANT_EIGHT_SAMPLE_VECTORS 1
-#else
- #define ORVANT_EIGHT_SAMPLE_VECTORS 0
-#endif
 
 /** A delay line that is read before it is written, giving exactly the samples of the
     framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
@@ -187,10 +183,8 @@ public:
 
 private:
    #if ORVANT_EIGHT_SAMPLE_VECTORS
-    // Eight samples as one value: the compiler gives it the widest registers of the function it
-    // is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or alignment.
-    typedef float Eight __attribute__ ((vector_size (32)));
-    typedef int EightBits __attribute__ ((vector_size (32)));   // an Eight's bits, and comparisons' results
+    using Eight = EightSamples;
+    using EightBits = EightSampleBits;
     static constexpr int eight = 8;
    #endif
 

@@ -1,4 +1,6 @@
 #include "FDNReverb.h"
+
+#include <cstring>
 #include "Finite.h"
 #include "WideVectors.h"
 
@@ -127,15 +129,13 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
     x = out;
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::processUniform (const float* in, ChunkLanes& out, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readUniform (const float* in, ChunkLanes& reads, int count) noexcept
 {
-    sharedDelay.writeAndRead (in, count, shortestTap, [this, &out] (size_t from, int offset, int run)
+    sharedDelay.writeAndRead (in, count, shortestTap, [this, &reads] (size_t from, int offset, int run)
     {
         for (size_t j = 0; j < numLines; ++j)
-            sharedDelay.readTap (taps[j], from, out[j].data() + offset, run);
+            sharedDelay.readTap (taps[j], from, reads[j].data() + offset, run);
     });
-
-    applyHadamard16 (out, count);
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
@@ -145,6 +145,39 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in
     writeLines (in, count);
     readLines (start, out, count);
     applyHadamard16 (out, count);
+}
+
+void FDNReverb::DiffusionStep::processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept
+{
+    const size_t start = linePosition;
+    writeMixedLines (previousReads, count);
+    readLines (start, reads, count);
+}
+
+void FDNReverb::DiffusionStep::writeMixedLines (const ChunkLanes& previousReads, int count) noexcept
+{
+    const auto n = static_cast<size_t> (count);
+    const size_t first = linePosition & lineMask;
+    const size_t head = juce::jmin (n, lineMask + 1 - first);
+    std::array<float*, numLines> to;
+
+    for (size_t j = 0; j < numLines; ++j)
+        to[j] = lineRing (j) + first;
+
+    applyHadamard16 (previousReads, 0, head, to);
+
+    if (first + n > lineMask)
+    {
+        for (size_t j = 0; j < numLines; ++j)
+            to[j] = lineRing (j);
+
+        applyHadamard16 (previousReads, head, n - head, to);
+
+        for (size_t j = 0; j < numLines; ++j)
+            lineRing (j)[-1] = lineRing (j)[lineMask];
+    }
+
+    linePosition += n;
 }
 
 void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noexcept
@@ -187,44 +220,88 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, Chun
 
 namespace
 {
-    /** One H4 stage on four values, each output summed left to right as the plain form does. */
-    struct Four
-    {
-        float v0, v1, v2, v3;
-    };
+    template <typename Value>
+    using Four = std::array<Value, 4>;
 
-    inline Four hadamard4 (float w0, float w1, float w2, float w3) noexcept
+    /** One H4 stage on four values, each output summed left to right as the plain form does. */
+    template <typename Value>
+    forcedinline Four<Value> hadamard4 (const Value& w0, const Value& w1, const Value& w2, const Value& w3) noexcept
     {
-        const float sum01 = w0 + w1, difference01 = w0 - w1;
+        const Value sum01 = w0 + w1, difference01 = w0 - w1;
         return { (sum01 + w2) + w3, (difference01 + w2) - w3, (sum01 - w2) - w3, (difference01 - w2) + w3 };
+    }
+
+    /** H4 ⊗ H4 scaled by 1/4, both stages at once, as the one-sample form computes it. */
+    template <typename Value>
+    forcedinline std::array<Value, 16> hadamard16 (const std::array<Value, 16>& w) noexcept
+    {
+        std::array<Four<Value>, 4> rows;
+
+        ORVANT_UNROLLED
+        for (size_t g = 0; g < 4; ++g)
+            rows[g] = hadamard4 (w[4 * g], w[4 * g + 1], w[4 * g + 2], w[4 * g + 3]);
+
+        std::array<Value, 16> mixed;
+
+        ORVANT_UNROLLED
+        for (size_t c = 0; c < 4; ++c)
+        {
+            const auto column = hadamard4 (rows[0][c], rows[1][c], rows[2][c], rows[3][c]);
+
+            ORVANT_UNROLLED
+            for (size_t k = 0; k < 4; ++k)
+                mixed[c + 4 * k] = column[k] * 0.25f;
+        }
+
+        return mixed;
     }
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16 (const ChunkLanes& in, size_t from, size_t count,
+                                                                   const std::array<float*, numLines>& out) noexcept
 {
-    // Both stages in one pass: each sample's sixteen inputs are read before its outputs land.
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    // Each sample's sixteen inputs are read before its outputs land, so out may be in itself.
+    size_t k = 0;
+
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    for (; k + 8 <= count; k += 8)
     {
-        std::array<Four, 4> rows;
+        std::array<EightSamples, numLines> w;
 
-        for (size_t g = 0; g < 4; ++g)
-            rows[g] = hadamard4 (x[4 * g][i], x[4 * g + 1][i], x[4 * g + 2][i], x[4 * g + 3][i]);
+        ORVANT_UNROLLED
+        for (size_t j = 0; j < numLines; ++j)
+            std::memcpy (&w[j], in[j].data() + from + k, sizeof (EightSamples));
 
-        const auto column = [&rows] (float Four::* member)
-        {
-            return hadamard4 (rows[0].*member, rows[1].*member, rows[2].*member, rows[3].*member);
-        };
+        const auto mixed = hadamard16 (w);
 
-        const std::array<Four, 4> columns { column (&Four::v0), column (&Four::v1), column (&Four::v2), column (&Four::v3) };
-
-        for (size_t j = 0; j < 4; ++j)
-        {
-            x[j][i] = columns[j].v0 * 0.25f;
-            x[j + 4][i] = columns[j].v1 * 0.25f;
-            x[j + 8][i] = columns[j].v2 * 0.25f;
-            x[j + 12][i] = columns[j].v3 * 0.25f;
-        }
+        ORVANT_UNROLLED
+        for (size_t j = 0; j < numLines; ++j)
+            std::memcpy (out[j] + k, &mixed[j], sizeof (EightSamples));
     }
+   #endif
+
+    for (; k < count; ++k)
+    {
+        Vector w;
+
+        for (size_t j = 0; j < numLines; ++j)
+            w[j] = in[j][from + k];
+
+        const auto mixed = hadamard16 (w);
+
+        for (size_t j = 0; j < numLines; ++j)
+            out[j][k] = mixed[j];
+    }
+}
+
+void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
+{
+    std::array<float*, numLines> lanes;
+
+    for (size_t j = 0; j < numLines; ++j)
+        lanes[j] = x[j].data();
+
+    applyHadamard16 (x, 0, static_cast<size_t> (count), lanes);
 }
 
 void FDNReverb::DiffusionStep::applyHadamard16 (Vector& x) noexcept
@@ -680,9 +757,11 @@ ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int cou
 
 void FDNReverb::diffuseInput (int count)
 {
-    diffusionSteps[inputStep].processUniform (inputMid.data(), lanesB, count);
-    diffusionSteps[2].process (lanesB, lanesA, count);
-    diffusionSteps[0].process (lanesA, diffused, count);
+    // Each step's reads are mixed as the next step writes them into its lines.
+    diffusionSteps[inputStep].readUniform (inputMid.data(), lanesB, count);
+    diffusionSteps[2].processReads (lanesB, lanesA, count);
+    diffusionSteps[0].processReads (lanesA, diffused, count);
+    DiffusionStep::applyHadamard16 (diffused, count);
 }
 
 void FDNReverb::runFeedbackLoop (int count)

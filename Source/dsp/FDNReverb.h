@@ -72,18 +72,25 @@ public:
         void process (Vector& x) noexcept;
         /** As process() for each of count samples in turn; out receives the mixed reads. */
         void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
-        /** As process() with the same input on every line; for a step prepared for it. */
-        void processUniform (const float* in, ChunkLanes& out, int count) noexcept;
+        /** The reads of process() with the same input on every line, before their mix; for a
+            step prepared for it. */
+        void readUniform (const float* in, ChunkLanes& reads, int count) noexcept;
+        /** As process(), taking the step before's reads and mixing them as they are written, and
+            giving its own reads before their mix. */
+        void processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
         /** applyHadamard16 on each of count samples. */
         static void applyHadamard16 (ChunkLanes& x, int count) noexcept;
+        /** The mix of count samples of in from from on, sample k into out[line][k]; out may be in. */
+        static void applyHadamard16 (const ChunkLanes& in, size_t from, size_t count, const std::array<float*, numLines>& out) noexcept;
 
     private:
         /** The lines' rings, each with a copy of its last sample before its first, as a ring has. */
         float* lineRing (size_t line) noexcept { return lineRings.data() + line * lineStride + 1; }
         const float* lineRing (size_t line) const noexcept { return lineRings.data() + line * lineStride + 1; }
         void writeLines (const ChunkLanes& in, int count) noexcept;
+        void writeMixedLines (const ChunkLanes& previousReads, int count) noexcept;
         /** Each line's reads at count write positions from start on. */
         void readLines (size_t start, ChunkLanes& out, int count) const noexcept;
 

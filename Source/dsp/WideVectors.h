@@ -31,3 +31,23 @@
 #else
  #define ORVANT_AVX2_KERNELS 0
 #endif
+
+/** Eight samples as one value, in GCC and Clang: the compiler gives it the widest registers of the
+    function it is inlined into (AVX2's, or two of the baseline's), with no checks for overlap or
+    alignment. Only ever a local: passed to or from a function it would depend on the build's ABI. */
+#if defined (__GNUC__) || defined (__clang__)
+ #define ORVANT_EIGHT_SAMPLE_VECTORS 1
+ typedef float EightSamples __attribute__ ((vector_size (32)));
+ typedef int EightSampleBits __attribute__ ((vector_size (32)));   // their bits, and comparisons' results
+#else
+ #define ORVANT_EIGHT_SAMPLE_VECTORS 0
+#endif
+
+/** Before a short loop of a fixed count over EightSamples: unrolled, its values stay in registers. */
+#if defined (__clang__)
+ #define ORVANT_UNROLLED _Pragma ("clang loop unroll(full)")
+#elif defined (__GNUC__)
+ #define ORVANT_UNROLLED _Pragma ("GCC unroll 16")
+#else
+ #define ORVANT_UNROLLED
+#endif
