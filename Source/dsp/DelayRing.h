@@ -181,6 +181,33 @@ public:
             out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
     }
 
+    /** interpolateRun() for several runs of the same length at once, each with its tap's
+        fraction: block by block across the runs, so no run has a set-up of its own. */
+    template <size_t numRuns>
+    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<Tap, numRuns>& at,
+                                              const std::array<float*, numRuns>& out, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            ORVANT_UNROLLED
+            for (size_t r = 0; r < numRuns; ++r)
+            {
+                Eight newer, older;
+                std::memcpy (&newer, newest[r] + k, sizeof (Eight));
+                std::memcpy (&older, newest[r] + k - 1, sizeof (Eight));
+                const Eight value = newer + at[r].fraction * (older - newer);
+                std::memcpy (out[r] + k, &value, sizeof (Eight));
+            }
+        }
+       #endif
+
+        for (size_t r = 0; r < numRuns; ++r)
+            interpolateRun (newest[r] + k, at[r].fraction, out[r] + k, length - k);
+    }
+
 private:
    #if ORVANT_EIGHT_SAMPLE_VECTORS
     using Eight = EightSamples;

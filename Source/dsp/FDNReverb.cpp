@@ -205,7 +205,25 @@ void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noex
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
 {
     const auto n = static_cast<size_t> (count);
+    std::array<const float*, numLines> newest;
+    std::array<float*, numLines> to;
+    bool straight = true;
 
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        const size_t first = (start - taps[j].whole) & lineMask;
+        straight = straight && first + n <= lineMask + 1;
+        newest[j] = lineRing (j) + first;
+        to[j] = out[j].data();
+    }
+
+    if (straight)
+    {
+        DelayRing::interpolateRuns (newest, taps, to, count);
+        return;
+    }
+
+    // Some line's reads cross its ring's end: line by line, in two pieces where they do.
     for (size_t j = 0; j < numLines; ++j)
     {
         const float* ring = lineRing (j);
