@@ -125,11 +125,9 @@ public:
     /** What a line with this tap's delay reads at each of count ring positions from start on. */
     forcedinline void readTap (const Tap& at, size_t start, float* __restrict out, int count) const noexcept
     {
-        const size_t first = (start - at.whole) & mask;
-
-        if (first + static_cast<size_t> (count) <= mask + 1)
+        if (const float* newest = straightRead (at, start, count))
         {
-            interpolateRun (ring() + first, at.fraction, out, count);
+            interpolateRun (newest, at.fraction, out, count);
             return;
         }
 
@@ -137,6 +135,14 @@ public:
         {
             interpolateRun (ring() + index, at.fraction, out + done, length);
         });
+    }
+
+    /** Where readTap (at, start, …, count) finds its newer samples, one straight run of the ring,
+        for interpolateRun(); nullptr where they cross the ring's end. */
+    forcedinline const float* straightRead (const Tap& at, size_t start, int count) const noexcept
+    {
+        const size_t first = (start - at.whole) & mask;
+        return first + static_cast<size_t> (count) <= mask + 1 ? ring() + first : nullptr;
     }
 
     /** As readTap(), scaled by gain and added to sum. */
@@ -184,7 +190,7 @@ public:
     /** interpolateRun() for several runs of the same length at once, each with its tap's
         fraction: block by block across the runs, so no run has a set-up of its own. */
     template <size_t numRuns>
-    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<Tap, numRuns>& at,
+    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<float, numRuns>& fractions,
                                               const std::array<float*, numRuns>& out, int length) noexcept
     {
         int k = 0;
@@ -198,14 +204,14 @@ public:
                 Eight newer, older;
                 std::memcpy (&newer, newest[r] + k, sizeof (Eight));
                 std::memcpy (&older, newest[r] + k - 1, sizeof (Eight));
-                const Eight value = newer + at[r].fraction * (older - newer);
+                const Eight value = newer + fractions[r] * (older - newer);
                 std::memcpy (out[r] + k, &value, sizeof (Eight));
             }
         }
        #endif
 
         for (size_t r = 0; r < numRuns; ++r)
-            interpolateRun (newest[r] + k, at[r].fraction, out[r] + k, length - k);
+            interpolateRun (newest[r] + k, fractions[r], out[r] + k, length - k);
     }
 
 private:

@@ -75,7 +75,10 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
         sharedDelay.setMaximumDelay (static_cast<int> (longest), maximumChunkSamples);
 
         for (size_t j = 0; j < numLines; ++j)
+        {
             taps[j] = sharedDelay.tapAt (static_cast<float> (lengths[j]));
+            fractions[j] = taps[j].fraction;
+        }
 
         shortestTap = *std::min_element (taps.begin(), taps.end(), [] (const auto& a, const auto& b) { return a.whole < b.whole; });
         return;
@@ -92,6 +95,7 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
     {
         jassert (lengths[j] >= 1);   // each chunk is written before it is read
         taps[j] = { lengths[j], 0.0f };
+        fractions[j] = 0.0f;
     }
 }
 
@@ -129,13 +133,40 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
     x = out;
 }
 
+// A functor, not a lambda: a lambda's body is a function of its own, built for the baseline
+// processor unless the compiler inlines it, where this one is forced inline into readUniform's build.
+struct FDNReverb::DiffusionStep::ReadSharedTaps
+{
+    const DiffusionStep& step;
+    ChunkLanes& reads;
+
+    forcedinline void operator() (size_t from, int offset, int run) const noexcept
+    {
+        std::array<const float*, numLines> newest;
+        std::array<float*, numLines> to;
+        bool straight = true;
+
+        for (size_t j = 0; j < numLines; ++j)
+        {
+            newest[j] = step.sharedDelay.straightRead (step.taps[j], from, run);
+            straight = straight && newest[j] != nullptr;
+            to[j] = reads[j].data() + offset;
+        }
+
+        if (straight)
+        {
+            DelayRing::interpolateRuns (newest, step.fractions, to, run);
+            return;
+        }
+
+        for (size_t j = 0; j < numLines; ++j)
+            step.sharedDelay.readTap (step.taps[j], from, to[j], run);
+    }
+};
+
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readUniform (const float* in, ChunkLanes& reads, int count) noexcept
 {
-    sharedDelay.writeAndRead (in, count, shortestTap, [this, &reads] (size_t from, int offset, int run)
-    {
-        for (size_t j = 0; j < numLines; ++j)
-            sharedDelay.readTap (taps[j], from, reads[j].data() + offset, run);
-    });
+    sharedDelay.writeAndRead (in, count, shortestTap, ReadSharedTaps { *this, reads });
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
@@ -219,7 +250,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, Chun
 
     if (straight)
     {
-        DelayRing::interpolateRuns (newest, taps, to, count);
+        DelayRing::interpolateRuns (newest, fractions, to, count);
         return;
     }
 
@@ -749,20 +780,28 @@ ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* r
         inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
 }
 
+// A functor for the same reason as ReadSharedTaps.
+struct FDNReverb::AddReflections
+{
+    FDNReverb& engine;
+
+    forcedinline void operator() (size_t from, int offset, int run) const noexcept
+    {
+        for (const auto& reflection : engine.earlyReflections)
+        {
+            engine.earlyRing.addTap (reflection.leftTap, from, reflection.leftGain, engine.earlyLeft.data() + offset, run);
+            engine.earlyRing.addTap (reflection.rightTap, from, reflection.rightGain, engine.earlyRight.data() + offset, run);
+        }
+    }
+};
+
 ORVANT_WIDE_VECTORS void FDNReverb::earlyReflectionsOf (const float* in, int count)
 {
     const auto n = static_cast<size_t> (count);
     std::fill_n (earlyLeft.begin(), n, 0.0f);
     std::fill_n (earlyRight.begin(), n, 0.0f);
 
-    earlyRing.writeAndRead (in, count, shortestEarlyTap, [this] (size_t from, int offset, int run)
-    {
-        for (const auto& reflection : earlyReflections)
-        {
-            earlyRing.addTap (reflection.leftTap, from, reflection.leftGain, earlyLeft.data() + offset, run);
-            earlyRing.addTap (reflection.rightTap, from, reflection.rightGain, earlyRight.data() + offset, run);
-        }
-    });
+    earlyRing.writeAndRead (in, count, shortestEarlyTap, AddReflections { *this });
 
     earlyLowPass.process (earlyLeft.data(), earlyRight.data(), count);
 

@@ -100,7 +100,10 @@ public:
         size_t lineStride = 0, lineMask = 0, linePosition = 0;
         DelayRing sharedDelay;                    // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
+        std::array<float, numLines> fractions {};   // the taps'
         DelayRing::Tap shortestTap;
+
+        struct ReadSharedTaps;
     };
 
     /** One line of the network with its random-walk position. */
@@ -197,6 +200,7 @@ private:
     void takeInput (const float* left, const float* right, int count) noexcept;
     void diffuseInput (int count);
     void earlyReflectionsOf (const float* in, int count);
+    struct AddReflections;
     void runFeedbackLoop (int count);
     /** The filtered lines, gained, through the feedback matrix and its limit, with the
         diffused input and the polarities: the loop's next writes, into lanesB. */
