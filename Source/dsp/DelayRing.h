@@ -70,6 +70,17 @@ public:
             readTap (tap, start, out, count);
     }
 
+    /** Where the next count samples go, one straight run short of the ring's last sample, for a
+        caller to write them and then call wroteAhead (count); nullptr where they would not be. */
+    forcedinline float* straightWrite (int count) noexcept
+    {
+        const size_t first = position & mask;
+        return first + static_cast<size_t> (count) <= mask ? ring() + first : nullptr;
+    }
+
+    /** Moves the write position past count samples written where straightWrite() said. */
+    void wroteAhead (int count) noexcept { position += static_cast<size_t> (count); }
+
     forcedinline void write (const float* samples, int count) noexcept
     {
         forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
@@ -217,7 +228,6 @@ public:
 private:
    #if ORVANT_EIGHT_SAMPLE_VECTORS
     using Eight = EightSamples;
-    using EightBits = EightSampleBits;
     static constexpr int eight = 8;
    #endif
 
@@ -274,9 +284,8 @@ private:
         {
             Eight x;
             std::memcpy (&x, in + k, sizeof (Eight));
-            const Eight magnitude = (Eight) ((EightBits) x & std::numeric_limits<int>::max());
-            const Eight kept = (Eight) ((EightBits) x & (magnitude <= std::numeric_limits<float>::max()));
-            std::memcpy (out + k, &kept, sizeof (Eight));
+            zeroNonFinite (x);
+            std::memcpy (out + k, &x, sizeof (Eight));
         }
        #endif
 

@@ -169,13 +169,18 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readUniform (const float* in,
     sharedDelay.writeAndRead (in, count, shortestTap, ReadSharedTaps { *this, reads });
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
+void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
+{
+    processUnmixed (in, out, count);
+    applyHadamard16 (out, count);
+}
+
+void FDNReverb::DiffusionStep::processUnmixed (const ChunkLanes& in, ChunkLanes& reads, int count) noexcept
 {
     // Every delay is a sample or more, so the chunk can be written before any of it is read.
     const size_t start = linePosition;
     writeLines (in, count);
-    readLines (start, out, count);
-    applyHadamard16 (out, count);
+    readLines (start, reads, count);
 }
 
 void FDNReverb::DiffusionStep::processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept
@@ -306,41 +311,63 @@ namespace
     }
 }
 
+namespace
+{
+    /** The mix of count samples of in from from on, sample k into out[line][k], NaN and infinity
+        as zero where finiteOnly. Each sample's sixteen inputs are read before its outputs land,
+        so out may be in itself. */
+    template <bool finiteOnly, typename Lanes, size_t numLines>
+    forcedinline void mixLanes (const Lanes& in, size_t from, size_t count, const std::array<float*, numLines>& out) noexcept
+    {
+        size_t k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + 8 <= count; k += 8)
+        {
+            std::array<EightSamples, numLines> w;
+
+            ORVANT_UNROLLED
+            for (size_t j = 0; j < numLines; ++j)
+                std::memcpy (&w[j], in[j].data() + from + k, sizeof (EightSamples));
+
+            auto mixed = hadamard16 (w);
+
+            ORVANT_UNROLLED
+            for (size_t j = 0; j < numLines; ++j)
+            {
+                if constexpr (finiteOnly)
+                    zeroNonFinite (mixed[j]);
+
+                std::memcpy (out[j] + k, &mixed[j], sizeof (EightSamples));
+            }
+        }
+       #endif
+
+        for (; k < count; ++k)
+        {
+            std::array<float, numLines> w;
+
+            for (size_t j = 0; j < numLines; ++j)
+                w[j] = in[j][from + k];
+
+            const auto mixed = hadamard16 (w);
+
+            for (size_t j = 0; j < numLines; ++j)
+                out[j][k] = finiteOnly ? finiteOrZero (mixed[j]) : mixed[j];
+        }
+    }
+}
+
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16 (const ChunkLanes& in, size_t from, size_t count,
                                                                    const std::array<float*, numLines>& out) noexcept
 {
-    // Each sample's sixteen inputs are read before its outputs land, so out may be in itself.
-    size_t k = 0;
+    mixLanes<false> (in, from, count, out);
+}
 
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
-    for (; k + 8 <= count; k += 8)
-    {
-        std::array<EightSamples, numLines> w;
-
-        ORVANT_UNROLLED
-        for (size_t j = 0; j < numLines; ++j)
-            std::memcpy (&w[j], in[j].data() + from + k, sizeof (EightSamples));
-
-        const auto mixed = hadamard16 (w);
-
-        ORVANT_UNROLLED
-        for (size_t j = 0; j < numLines; ++j)
-            std::memcpy (out[j] + k, &mixed[j], sizeof (EightSamples));
-    }
-   #endif
-
-    for (; k < count; ++k)
-    {
-        Vector w;
-
-        for (size_t j = 0; j < numLines; ++j)
-            w[j] = in[j][from + k];
-
-        const auto mixed = hadamard16 (w);
-
-        for (size_t j = 0; j < numLines; ++j)
-            out[j][k] = mixed[j];
-    }
+ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::applyHadamard16Finite (const ChunkLanes& in, size_t count,
+                                                                         const std::array<float*, numLines>& out) noexcept
+{
+    mixLanes<true> (in, 0, count, out);
 }
 
 void FDNReverb::DiffusionStep::applyHadamard16 (ChunkLanes& x, int count) noexcept
@@ -852,15 +879,33 @@ void FDNReverb::runFeedbackLoop (int count)
         mixLinesAndAddInput (count);
 
     // Step 0's second pass, on the feedback vector, through its own lines.
-    feedbackDiffusionStep.process (lanesB, lanesA, count);
-
+    feedbackDiffusionStep.processUnmixed (lanesB, lanesA, count);
     writeLoopLines (count);
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
 {
+    // The step's mix goes straight into each line whose next samples lie short of its ring's
+    // end; the others take it from the lanes (mixed in place) as a guarded write.
+    std::array<float*, numLines> to;
+
     for (size_t l = 0; l < numLines; ++l)
-        delayLines[l].delay.writeFinite (lanesA[l].data(), count);
+    {
+        float* window = delayLines[l].delay.straightWrite (count);
+        to[l] = window != nullptr ? window : lanesA[l].data();
+    }
+
+    DiffusionStep::applyHadamard16Finite (lanesA, static_cast<size_t> (count), to);
+
+    for (size_t l = 0; l < numLines; ++l)
+    {
+        auto& delay = delayLines[l].delay;
+
+        if (to[l] == lanesA[l].data())
+            delay.writeFinite (lanesA[l].data(), count);
+        else
+            delay.wroteAhead (count);
+    }
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept

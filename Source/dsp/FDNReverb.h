@@ -72,6 +72,8 @@ public:
         void process (Vector& x) noexcept;
         /** As process() for each of count samples in turn; out receives the mixed reads. */
         void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
+        /** As process(), giving the reads before their mix. */
+        void processUnmixed (const ChunkLanes& in, ChunkLanes& reads, int count) noexcept;
         /** The reads of process() with the same input on every line, before their mix; for a
             step prepared for it. */
         void readUniform (const float* in, ChunkLanes& reads, int count) noexcept;
@@ -84,6 +86,8 @@ public:
         static void applyHadamard16 (ChunkLanes& x, int count) noexcept;
         /** The mix of count samples of in from from on, sample k into out[line][k]; out may be in. */
         static void applyHadamard16 (const ChunkLanes& in, size_t from, size_t count, const std::array<float*, numLines>& out) noexcept;
+        /** As that from the first sample, NaN and infinity given as zero. */
+        static void applyHadamard16Finite (const ChunkLanes& in, size_t count, const std::array<float*, numLines>& out) noexcept;
 
     private:
         /** The lines' rings, each with a copy of its last sample before its first, as a ring has. */
@@ -216,7 +220,8 @@ private:
    #if ORVANT_AVX2_KERNELS
     void filterLinesWide (int count) noexcept;
    #endif
-    /** The loop's next samples into its lines, NaN and infinity as zero. */
+    /** The loop's next samples, the feedback step's reads (in lanesA) once mixed, into its
+        lines, NaN and infinity as zero. */
     void writeLoopLines (int count) noexcept;
     /** The filtered lines' sums, the even lines' into the left, the odd into the right. */
     void sumLateLines (int count) noexcept;

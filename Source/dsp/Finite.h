@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WideVectors.h"
+
 #include <cmath>
 #include <limits>
 
@@ -9,3 +11,12 @@ inline float finiteOrZero (float x) noexcept
 {
     return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
+
+#if ORVANT_EIGHT_SAMPLE_VECTORS
+/** finiteOrZero() on each of eight samples, in place. */
+inline void zeroNonFinite (EightSamples& x) noexcept
+{
+    const auto magnitude = (EightSamples) ((EightSampleBits) x & std::numeric_limits<int>::max());
+    x = (EightSamples) ((EightSampleBits) x & (magnitude <= std::numeric_limits<float>::max()));
+}
+#endif
