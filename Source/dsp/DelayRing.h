@@ -26,8 +26,8 @@ public:
         float fraction = 0.0f;
     };
 
-    /** Sizes and clears the buffer for delays up to maximumDelaySamples, with room for process()
-        to write runAheadSamples before reading them back; allocates. */
+    /** Sizes and clears the buffer for delays up to maximumDelaySamples, with room for
+        writeAndRead() to write runAheadSamples before reading them back; allocates. */
     void setMaximumDelay (int maximumDelaySamples, int runAheadSamples = 0);
     void clear() noexcept;
     void setDelay (float delaySamples) noexcept;
@@ -50,14 +50,8 @@ public:
 
     /** What read() will return for each of count samples, starting skip samples from now;
         every one of them must be written already, so skip + count is at most the whole part
-        of the delay. */
-    forcedinline void readAhead (float* out, int count, int skip = 0) const noexcept
-    {
-        readTap (tap, position + static_cast<size_t> (skip), out, count);
-    }
-
-    /** As readAhead(), where out has room for room samples: it may also fill up to seven of them
-        past count, with values of no use, so that the read runs in whole blocks of eight. */
+        of the delay. out has room for room samples: up to seven of them past count may also be
+        filled, with values of no use, so that the read runs in whole blocks of eight. */
     forcedinline void readAheadInBlocks (float* out, int count, int skip, int room) const noexcept
     {
         const int length = juce::jmin ((count + 7) & ~7, room);
@@ -96,12 +90,6 @@ public:
         {
             copyFiniteRun (samples + from, ring() + to, run);
         });
-    }
-
-    /** Read-before-write over a run of samples, in pieces no longer than the delay. */
-    forcedinline void process (const float* in, float* out, int count) noexcept
-    {
-        writeAndRead (in, count, tap, [this, out] (size_t from, int offset, int run) { readTap (tap, from, out + offset, run); });
     }
 
     /** Writes count samples and has readTaps (from, offset, run) read them at any taps no
@@ -173,7 +161,7 @@ public:
         });
     }
 
-    /** The most samples readAhead() could return at once (at least one) with a delay set to
+    /** The most samples readAheadInBlocks() could return at once (at least one) with a delay set to
         delaySamples. */
     int readableAheadAt (float delaySamples) const noexcept;
 

@@ -169,12 +169,6 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readUniform (const float* in,
     sharedDelay.writeAndRead (in, count, shortestTap, ReadSharedTaps { *this, reads });
 }
 
-void FDNReverb::DiffusionStep::process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept
-{
-    processUnmixed (in, out, count);
-    applyHadamard16 (out, count);
-}
-
 void FDNReverb::DiffusionStep::processUnmixed (const ChunkLanes& in, ChunkLanes& reads, int count) noexcept
 {
     // Every delay is a sample or more, so the chunk can be written before any of it is read.

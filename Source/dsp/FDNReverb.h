@@ -70,9 +70,7 @@ public:
         void reset();
         /** Reads every line, then writes x into it; x becomes the mixed reads. */
         void process (Vector& x) noexcept;
-        /** As process() for each of count samples in turn; out receives the mixed reads. */
-        void process (const ChunkLanes& in, ChunkLanes& out, int count) noexcept;
-        /** As process(), giving the reads before their mix. */
+        /** As process() for each of count samples in turn, giving the reads before their mix. */
         void processUnmixed (const ChunkLanes& in, ChunkLanes& reads, int count) noexcept;
         /** The reads of process() with the same input on every line, before their mix; for a
             step prepared for it. */
