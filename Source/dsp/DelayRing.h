@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include <vector>
-
 
 /** A delay line that is read before it is written, giving exactly the samples of the
     framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
@@ -56,10 +54,9 @@ public:
     {
         const int length = juce::jmin ((count + 7) & ~7, room);
         const size_t start = position + static_cast<size_t> (skip);
-        const size_t first = (start - tap.whole) & mask;
 
-        if (first + static_cast<size_t> (length) <= mask + 1)
-            interpolateRun (ring() + first, tap.fraction, out, length);
+        if (const float* newest = straightRead (tap, start, length))
+            interpolateRun (newest, tap.fraction, out, length);
         else
             readTap (tap, start, out, count);
     }
@@ -147,11 +144,9 @@ public:
     /** As readTap(), scaled by gain and added to sum. */
     forcedinline void addTap (const Tap& at, size_t start, float gain, float* __restrict sum, int count) const noexcept
     {
-        const size_t first = (start - at.whole) & mask;
-
-        if (first + static_cast<size_t> (count) <= mask + 1)
+        if (const float* newest = straightRead (at, start, count))
         {
-            addInterpolatedRun (ring() + first, at.fraction, gain, sum, count);
+            addInterpolatedRun (newest, at.fraction, gain, sum, count);
             return;
         }
 
@@ -189,7 +184,7 @@ public:
     /** interpolateRun() for several runs of the same length at once, each with its tap's
         fraction: block by block across the runs, so no run has a set-up of its own. */
     template <size_t numRuns>
-    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<float, numRuns>& fractions,
+    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<Tap, numRuns>& at,
                                               const std::array<float*, numRuns>& out, int length) noexcept
     {
         int k = 0;
@@ -203,14 +198,14 @@ public:
                 Eight newer, older;
                 std::memcpy (&newer, newest[r] + k, sizeof (Eight));
                 std::memcpy (&older, newest[r] + k - 1, sizeof (Eight));
-                const Eight value = newer + fractions[r] * (older - newer);
+                const Eight value = newer + at[r].fraction * (older - newer);
                 std::memcpy (out[r] + k, &value, sizeof (Eight));
             }
         }
        #endif
 
         for (size_t r = 0; r < numRuns; ++r)
-            interpolateRun (newest[r] + k, fractions[r], out[r] + k, length - k);
+            interpolateRun (newest[r] + k, at[r].fraction, out[r] + k, length - k);
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "FDNReverb.h"
-
-#include <cstring>
 #include "Finite.h"
 #include "WideVectors.h"
+
+#include <cstring>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
@@ -75,10 +75,7 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
         sharedDelay.setMaximumDelay (static_cast<int> (longest), maximumChunkSamples);
 
         for (size_t j = 0; j < numLines; ++j)
-        {
             taps[j] = sharedDelay.tapAt (static_cast<float> (lengths[j]));
-            fractions[j] = taps[j].fraction;
-        }
 
         shortestTap = *std::min_element (taps.begin(), taps.end(), [] (const auto& a, const auto& b) { return a.whole < b.whole; });
         return;
@@ -95,7 +92,6 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
     {
         jassert (lengths[j] >= 1);   // each chunk is written before it is read
         taps[j] = { lengths[j], 0.0f };
-        fractions[j] = 0.0f;
     }
 }
 
@@ -155,7 +151,7 @@ struct FDNReverb::DiffusionStep::ReadSharedTaps
 
         if (straight)
         {
-            DelayRing::interpolateRuns (newest, step.fractions, to, run);
+            DelayRing::interpolateRuns (newest, step.taps, to, run);
             return;
         }
 
@@ -184,24 +180,17 @@ void FDNReverb::DiffusionStep::processReads (const ChunkLanes& previousReads, Ch
     readLines (start, reads, count);
 }
 
-void FDNReverb::DiffusionStep::writeMixedLines (const ChunkLanes& previousReads, int count) noexcept
+template <typename WritePiece>
+forcedinline void FDNReverb::DiffusionStep::writeInPieces (int count, WritePiece&& write) noexcept
 {
     const auto n = static_cast<size_t> (count);
     const size_t first = linePosition & lineMask;
     const size_t head = juce::jmin (n, lineMask + 1 - first);
-    std::array<float*, numLines> to;
-
-    for (size_t j = 0; j < numLines; ++j)
-        to[j] = lineRing (j) + first;
-
-    applyHadamard16 (previousReads, 0, head, to);
+    write (size_t { 0 }, head, first);
 
     if (first + n > lineMask)
     {
-        for (size_t j = 0; j < numLines; ++j)
-            to[j] = lineRing (j);
-
-        applyHadamard16 (previousReads, head, n - head, to);
+        write (head, n - head, size_t { 0 });
 
         for (size_t j = 0; j < numLines; ++j)
             lineRing (j)[-1] = lineRing (j)[lineMask];
@@ -210,26 +199,26 @@ void FDNReverb::DiffusionStep::writeMixedLines (const ChunkLanes& previousReads,
     linePosition += n;
 }
 
+void FDNReverb::DiffusionStep::writeMixedLines (const ChunkLanes& previousReads, int count) noexcept
+{
+    writeInPieces (count, [this, &previousReads] (size_t from, size_t length, size_t to)
+    {
+        std::array<float*, numLines> lines;
+
+        for (size_t j = 0; j < numLines; ++j)
+            lines[j] = lineRing (j) + to;
+
+        applyHadamard16 (previousReads, from, length, lines);
+    });
+}
+
 void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noexcept
 {
-    const auto n = static_cast<size_t> (count);
-    const size_t first = linePosition & lineMask;
-    const size_t head = juce::jmin (n, lineMask + 1 - first);
-    const bool reachesTheEnd = first + n > lineMask;
-
-    for (size_t j = 0; j < numLines; ++j)
+    writeInPieces (count, [this, &in] (size_t from, size_t length, size_t to)
     {
-        float* ring = lineRing (j);
-        std::copy_n (in[j].data(), head, ring + first);
-
-        if (reachesTheEnd)
-        {
-            std::copy_n (in[j].data() + head, n - head, ring);
-            ring[-1] = ring[lineMask];
-        }
-    }
-
-    linePosition += n;
+        for (size_t j = 0; j < numLines; ++j)
+            std::copy_n (in[j].data() + from, length, lineRing (j) + to);
+    });
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
@@ -249,7 +238,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, Chun
 
     if (straight)
     {
-        DelayRing::interpolateRuns (newest, fractions, to, count);
+        DelayRing::interpolateRuns (newest, taps, to, count);
         return;
     }
 
@@ -303,10 +292,7 @@ namespace
 
         return mixed;
     }
-}
 
-namespace
-{
     /** The mix of count samples of in from from on, sample k into out[line][k], NaN and infinity
         as zero where finiteOnly. Each sample's sixteen inputs are read before its outputs land,
         so out may be in itself. */

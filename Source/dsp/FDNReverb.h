@@ -91,6 +91,10 @@ public:
         /** The lines' rings, each with a copy of its last sample before its first, as a ring has. */
         float* lineRing (size_t line) noexcept { return lineRings.data() + line * lineStride + 1; }
         const float* lineRing (size_t line) const noexcept { return lineRings.data() + line * lineStride + 1; }
+        /** Calls write (from, length, to) for the pieces of the next count samples that do not
+            cross the rings' end (to: where in each ring the piece starts), then moves on past them. */
+        template <typename WritePiece>
+        forcedinline void writeInPieces (int count, WritePiece&& write) noexcept;
         void writeLines (const ChunkLanes& in, int count) noexcept;
         void writeMixedLines (const ChunkLanes& previousReads, int count) noexcept;
         /** Each line's reads at count write positions from start on. */
@@ -102,7 +106,6 @@ public:
         size_t lineStride = 0, lineMask = 0, linePosition = 0;
         DelayRing sharedDelay;                    // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
-        std::array<float, numLines> fractions {};   // the taps'
         DelayRing::Tap shortestTap;
 
         struct ReadSharedTaps;

@@ -28,7 +28,6 @@ namespace
         const float v = highShelf.processSample (lowShelf.processSample (saturated)) * gain;
         return std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
     }
-
 }
 
 SaturationProcessor::SaturationProcessor()
