@@ -204,8 +204,13 @@ public:
         }
        #endif
 
+        // Chunks are mostly whole blocks: a tail of no samples must not cost a set-up per run.
+        if (k == length)
+            return;
+
         for (size_t r = 0; r < numRuns; ++r)
-            interpolateRun (newest[r] + k, at[r].fraction, out[r] + k, length - k);
+            for (int i = k; i < length; ++i)
+                out[r][i] = newest[r][i] + at[r].fraction * (newest[r][i - 1] - newest[r][i]);
     }
 
 private:
