@@ -890,11 +890,34 @@ ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
 
 ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept
 {
+    // Each sample's sums take the lines in order from zero: the even ones left, the odd right.
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    // Whole blocks, each summed in registers: the lanes hold a whole chunk, and sums past count
+    // are never used.
+    static_assert (matrixBlock * sizeof (float) == sizeof (EightSamples));
+
+    for (size_t i = 0; i < matrixBlocksEnd (count); i += matrixBlock)
+    {
+        EightSamples left {}, right {};
+
+        ORVANT_UNROLLED
+        for (size_t l = 0; l < numLines; l += 2)
+        {
+            EightSamples even, odd;
+            std::memcpy (&even, lanesA[l].data() + i, sizeof (EightSamples));
+            std::memcpy (&odd, lanesA[l + 1].data() + i, sizeof (EightSamples));
+            left += even;
+            right += odd;
+        }
+
+        std::memcpy (lateLeft.data() + i, &left, sizeof (EightSamples));
+        std::memcpy (lateRight.data() + i, &right, sizeof (EightSamples));
+    }
+   #else
     const auto n = static_cast<size_t> (count);
     std::fill_n (lateLeft.begin(), n, 0.0f);
     std::fill_n (lateRight.begin(), n, 0.0f);
 
-    // Line by line, so each sample's sums take the lines in order: the even ones left, the odd right.
     for (size_t l = 0; l < numLines; l += 2)
     {
         for (size_t i = 0; i < n; ++i)
@@ -903,6 +926,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept
             lateRight[i] += lanesA[l + 1][i];
         }
     }
+   #endif
 }
 
 size_t FDNReverb::matrixBlocksEnd (int count) noexcept
