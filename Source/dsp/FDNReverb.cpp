@@ -173,6 +173,26 @@ void FDNReverb::DiffusionStep::processUnmixed (const ChunkLanes& in, ChunkLanes&
     readLines (start, reads, count);
 }
 
+bool FDNReverb::DiffusionStep::straightWrite (size_t count, std::array<float*, numLines>& lines) noexcept
+{
+    const size_t first = linePosition & lineMask;
+
+    if (first + count > lineMask)
+        return false;
+
+    for (size_t j = 0; j < numLines; ++j)
+        lines[j] = lineRing (j) + first;
+
+    return true;
+}
+
+void FDNReverb::DiffusionStep::readWrittenAhead (ChunkLanes& reads, int count) noexcept
+{
+    const size_t start = linePosition;
+    linePosition += static_cast<size_t> (count);
+    readLines (start, reads, count);
+}
+
 void FDNReverb::DiffusionStep::processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept
 {
     const size_t start = linePosition;
@@ -850,16 +870,29 @@ void FDNReverb::runFeedbackLoop (int count)
 
     sumLateLines (count);
 
+    // Step 0's second pass, on the feedback vector, through its own lines. The matrix's whole
+    // blocks go straight into them where they lie short of their rings' end: the samples past
+    // count land where the next chunk writes before anything reads them.
+    std::array<float*, numLines> feedback;
+    const bool straight = feedbackDiffusionStep.straightWrite (matrixBlocksEnd (count), feedback);
+
+    if (! straight)
+        for (size_t l = 0; l < numLines; ++l)
+            feedback[l] = lanesB[l].data();
+
     // The matrix needs no earlier sample: it runs over many samples at once.
    #if ORVANT_AVX2_KERNELS
     if (wideLanes)
-        mixLinesAndAddInputWide (count);
+        mixLinesAndAddInputWide (count, feedback);
     else
    #endif
-        mixLinesAndAddInput (count);
+        mixLinesAndAddInput (count, feedback);
 
-    // Step 0's second pass, on the feedback vector, through its own lines.
-    feedbackDiffusionStep.processUnmixed (lanesB, lanesA, count);
+    if (straight)
+        feedbackDiffusionStep.readWrittenAhead (lanesA, count);
+    else
+        feedbackDiffusionStep.processUnmixed (lanesB, lanesA, count);
+
     writeLoopLines (count);
 }
 
@@ -935,7 +968,7 @@ size_t FDNReverb::matrixBlocksEnd (int count) noexcept
     return (static_cast<size_t> (count) + matrixBlock - 1) / matrixBlock * matrixBlock;
 }
 
-void FDNReverb::mixLinesAndAddInput (int count) noexcept
+void FDNReverb::mixLinesAndAddInput (int count, const std::array<float*, numLines>& out) noexcept
 {
    #if JUCE_USE_SSE_INTRINSICS
     constexpr size_t width = 4;
@@ -972,7 +1005,7 @@ void FDNReverb::mixLinesAndAddInput (int count) noexcept
                 // max and min return their second operand for NaN, as the plain limit passes NaN on.
                 const __m128 limited = _mm_min_ps (highest, _mm_max_ps (lowest, sums[r]));
                 const __m128 withInput = _mm_add_ps (limited, _mm_mul_ps (_mm_set1_ps (inputScale), _mm_loadu_ps (&diffused[k + r][start])));
-                _mm_storeu_ps (&lanesB[k + r][start], _mm_mul_ps (withInput, _mm_set1_ps (fdnPolarities[k + r])));
+                _mm_storeu_ps (out[k + r] + start, _mm_mul_ps (withInput, _mm_set1_ps (fdnPolarities[k + r])));
             }
         }
     }
@@ -989,7 +1022,7 @@ void FDNReverb::mixLinesAndAddInput (int count) noexcept
             for (size_t l = 0; l < numLines; ++l)
                 sum += feedbackMatrix[k][l] * gained[l];
 
-            lanesB[k][i] = (juce::jlimit (-matrixLimit, matrixLimit, sum) + inputScale * diffused[k][i]) * fdnPolarities[k];
+            out[k][i] = (juce::jlimit (-matrixLimit, matrixLimit, sum) + inputScale * diffused[k][i]) * fdnPolarities[k];
         }
     }
    #endif
@@ -997,7 +1030,7 @@ void FDNReverb::mixLinesAndAddInput (int count) noexcept
 
 #if ORVANT_AVX2_KERNELS
 // The same arithmetic as mixLinesAndAddInput, eight samples at a time.
-ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count) noexcept
+ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count, const std::array<float*, numLines>& out) noexcept
 {
     constexpr size_t width = 8;
     static_assert (matrixBlock % width == 0);
@@ -1032,7 +1065,7 @@ ORVANT_AVX2_TARGET void FDNReverb::mixLinesAndAddInputWide (int count) noexcept
             {
                 const __m256 limited = _mm256_min_ps (highest, _mm256_max_ps (lowest, sums[r]));
                 const __m256 withInput = _mm256_add_ps (limited, _mm256_mul_ps (_mm256_set1_ps (inputScale), _mm256_loadu_ps (&diffused[k + r][start])));
-                _mm256_storeu_ps (&lanesB[k + r][start], _mm256_mul_ps (withInput, _mm256_set1_ps (fdnPolarities[k + r])));
+                _mm256_storeu_ps (out[k + r] + start, _mm256_mul_ps (withInput, _mm256_set1_ps (fdnPolarities[k + r])));
             }
         }
     }

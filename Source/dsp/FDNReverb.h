@@ -78,6 +78,13 @@ public:
         /** As process(), taking the step before's reads and mixing them as they are written, and
             giving its own reads before their mix. */
         void processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept;
+        /** Where each line's next count samples go, one straight run short of its ring's last
+            sample, for a caller to write them and then call readWrittenAhead(); false, and
+            nothing set, where they would not be. count may run past the chunk, up to a whole
+            chunk: the rings have room for that ahead of their reads. */
+        bool straightWrite (size_t count, std::array<float*, numLines>& lines) noexcept;
+        /** processUnmixed()'s reads, once the caller has written the chunk where straightWrite() said. */
+        void readWrittenAhead (ChunkLanes& reads, int count) noexcept;
         /** H4 ⊗ H4 scaled by 1/4: orthonormal and its own inverse. */
         static void applyHadamard16 (Vector& x) noexcept;
         /** applyHadamard16 on each of count samples. */
@@ -208,10 +215,11 @@ private:
     struct AddReflections;
     void runFeedbackLoop (int count);
     /** The filtered lines, gained, through the feedback matrix and its limit, with the
-        diffused input and the polarities: the loop's next writes, into lanesB. */
-    void mixLinesAndAddInput (int count) noexcept;
+        diffused input and the polarities: the loop's next writes, into out's lines (whole blocks
+        of samples, so up to seven past count). */
+    void mixLinesAndAddInput (int count, const std::array<float*, numLines>& out) noexcept;
    #if ORVANT_AVX2_KERNELS
-    void mixLinesAndAddInputWide (int count) noexcept;
+    void mixLinesAndAddInputWide (int count, const std::array<float*, numLines>& out) noexcept;
    #endif
     /** Where the matrix's blocks of samples end for a chunk of count. */
     static size_t matrixBlocksEnd (int count) noexcept;
