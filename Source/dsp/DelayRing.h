@@ -181,10 +181,11 @@ public:
             out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
     }
 
-    /** interpolateRun() for several runs of the same length at once, each with its tap's
-        fraction: block by block across the runs, so no run has a set-up of its own. */
+    /** interpolateRun() for a few runs of the same length at once, each with its own fraction:
+        block by block across the runs, so no run has a set-up of its own. Few enough runs for
+        their places and fractions to stay in registers. */
     template <size_t numRuns>
-    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<Tap, numRuns>& at,
+    static forcedinline void interpolateRuns (const std::array<const float*, numRuns>& newest, const std::array<float, numRuns>& fractions,
                                               const std::array<float*, numRuns>& out, int length) noexcept
     {
         int k = 0;
@@ -198,20 +199,23 @@ public:
                 Eight newer, older;
                 std::memcpy (&newer, newest[r] + k, sizeof (Eight));
                 std::memcpy (&older, newest[r] + k - 1, sizeof (Eight));
-                const Eight value = newer + at[r].fraction * (older - newer);
+                const Eight value = newer + fractions[r] * (older - newer);
                 std::memcpy (out[r] + k, &value, sizeof (Eight));
             }
         }
-       #endif
 
         // Chunks are mostly whole blocks: a tail of no samples must not cost a set-up per run.
         if (k == length)
             return;
+       #endif
 
         for (size_t r = 0; r < numRuns; ++r)
             for (int i = k; i < length; ++i)
-                out[r][i] = newest[r][i] + at[r].fraction * (newest[r][i - 1] - newest[r][i]);
+                out[r][i] = newest[r][i] + fractions[r] * (newest[r][i - 1] - newest[r][i]);
     }
+
+    /** How many taps or lines the readers of interpolateRuns() take at once. */
+    static constexpr size_t runsAtOnce = 4;
 
 private:
    #if ORVANT_EIGHT_SAMPLE_VECTORS

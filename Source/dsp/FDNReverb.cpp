@@ -138,25 +138,31 @@ struct FDNReverb::DiffusionStep::ReadSharedTaps
 
     forcedinline void operator() (size_t from, int offset, int run) const noexcept
     {
-        std::array<const float*, numLines> newest;
-        std::array<float*, numLines> to;
-        bool straight = true;
-
-        for (size_t j = 0; j < numLines; ++j)
+        for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
         {
-            newest[j] = step.sharedDelay.straightRead (step.taps[j], from, run);
-            straight = straight && newest[j] != nullptr;
-            to[j] = reads[j].data() + offset;
-        }
+            std::array<const float*, DelayRing::runsAtOnce> newest;
+            std::array<float, DelayRing::runsAtOnce> fractions;
+            std::array<float*, DelayRing::runsAtOnce> to;
+            bool straight = true;
 
-        if (straight)
-        {
-            DelayRing::interpolateRuns (newest, step.taps, to, run);
-            return;
-        }
+            for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+            {
+                const auto& tap = step.taps[group + r];
+                newest[r] = step.sharedDelay.straightRead (tap, from, run);
+                straight = straight && newest[r] != nullptr;
+                fractions[r] = tap.fraction;
+                to[r] = reads[group + r].data() + offset;
+            }
 
-        for (size_t j = 0; j < numLines; ++j)
-            step.sharedDelay.readTap (step.taps[j], from, to[j], run);
+            if (straight)
+            {
+                DelayRing::interpolateRuns (newest, fractions, to, run);
+                continue;
+            }
+
+            for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+                step.sharedDelay.readTap (step.taps[group + r], from, to[r], run);
+        }
     }
 };
 
@@ -244,34 +250,41 @@ void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noex
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
 {
     const auto n = static_cast<size_t> (count);
-    std::array<const float*, numLines> newest;
-    std::array<float*, numLines> to;
-    bool straight = true;
 
-    for (size_t j = 0; j < numLines; ++j)
+    for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
     {
-        const size_t first = (start - taps[j].whole) & lineMask;
-        straight = straight && first + n <= lineMask + 1;
-        newest[j] = lineRing (j) + first;
-        to[j] = out[j].data();
-    }
+        std::array<const float*, DelayRing::runsAtOnce> newest;
+        std::array<float, DelayRing::runsAtOnce> fractions;
+        std::array<float*, DelayRing::runsAtOnce> to;
+        std::array<size_t, DelayRing::runsAtOnce> straightRun;
+        bool straight = true;
 
-    if (straight)
-    {
-        DelayRing::interpolateRuns (newest, taps, to, count);
-        return;
-    }
+        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+        {
+            const size_t j = group + r;
+            const size_t first = (start - taps[j].whole) & lineMask;
+            straightRun[r] = lineMask + 1 - first;
+            straight = straight && n <= straightRun[r];
+            newest[r] = lineRing (j) + first;
+            fractions[r] = taps[j].fraction;
+            to[r] = out[j].data();
+        }
 
-    // Some line's reads cross its ring's end: line by line, in two pieces where they do.
-    for (size_t j = 0; j < numLines; ++j)
-    {
-        const float* ring = lineRing (j);
-        const size_t first = (start - taps[j].whole) & lineMask;
-        const size_t head = juce::jmin (n, lineMask + 1 - first);
-        DelayRing::interpolateRun (ring + first, taps[j].fraction, out[j].data(), static_cast<int> (head));
+        if (straight)
+        {
+            DelayRing::interpolateRuns (newest, fractions, to, count);
+            continue;
+        }
 
-        if (head < n)
-            DelayRing::interpolateRun (ring, taps[j].fraction, out[j].data() + head, static_cast<int> (n - head));
+        // Some line's reads cross its ring's end: line by line, in two pieces where they do.
+        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+        {
+            const size_t head = juce::jmin (n, straightRun[r]);
+            DelayRing::interpolateRun (newest[r], fractions[r], to[r], static_cast<int> (head));
+
+            if (head < n)
+                DelayRing::interpolateRun (lineRing (group + r), fractions[r], to[r] + head, static_cast<int> (n - head));
+        }
     }
 }
 
