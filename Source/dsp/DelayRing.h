@@ -214,7 +214,39 @@ public:
                 out[r][i] = newest[r][i] + fractions[r] * (newest[r][i - 1] - newest[r][i]);
     }
 
-    /** How many taps or lines the readers of interpolateRuns() take at once. */
+    /** addTap()'s sums for a few taps at once, read at newest with their fractions and gains, in
+        the order given: block by block, each block's sum kept in a register through the taps. */
+    template <size_t numRuns>
+    static forcedinline void addInterpolatedRuns (const std::array<const float*, numRuns>& newest, const std::array<float, numRuns>& fractions,
+                                                  const std::array<float, numRuns>& gains, float* __restrict sum, int length) noexcept
+    {
+        int k = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; k + eight <= length; k += eight)
+        {
+            Eight total;
+            std::memcpy (&total, sum + k, sizeof (Eight));
+
+            ORVANT_UNROLLED
+            for (size_t r = 0; r < numRuns; ++r)
+            {
+                Eight newer, older;
+                std::memcpy (&newer, newest[r] + k, sizeof (Eight));
+                std::memcpy (&older, newest[r] + k - 1, sizeof (Eight));
+                total += (newer + fractions[r] * (older - newer)) * gains[r];
+            }
+
+            std::memcpy (sum + k, &total, sizeof (Eight));
+        }
+       #endif
+
+        for (; k < length; ++k)
+            for (size_t r = 0; r < numRuns; ++r)
+                sum[k] += (newest[r][k] + fractions[r] * (newest[r][k - 1] - newest[r][k])) * gains[r];
+    }
+
+    /** How many taps or lines the callers of interpolateRuns() and addInterpolatedRuns() take at once. */
     static constexpr size_t runsAtOnce = 4;
 
 private:

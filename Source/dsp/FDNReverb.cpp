@@ -827,10 +827,42 @@ struct FDNReverb::AddReflections
 
     forcedinline void operator() (size_t from, int offset, int run) const noexcept
     {
-        for (const auto& reflection : engine.earlyReflections)
+        addSide (&EarlyReflection::leftTap, &EarlyReflection::leftGain, engine.earlyLeft.data() + offset, from, run);
+        addSide (&EarlyReflection::rightTap, &EarlyReflection::rightGain, engine.earlyRight.data() + offset, from, run);
+    }
+
+    /** One side's taps, a few at a time, each in the reflections' order. */
+    forcedinline void addSide (DelayRing::Tap EarlyReflection::* tapOf, float EarlyReflection::* gainOf, float* sum, size_t from, int run) const noexcept
+    {
+        constexpr size_t atOnce = DelayRing::runsAtOnce;
+        static_assert (numEarlyReflections % atOnce == 0);
+
+        for (size_t group = 0; group < numEarlyReflections; group += atOnce)
         {
-            engine.earlyRing.addTap (reflection.leftTap, from, reflection.leftGain, engine.earlyLeft.data() + offset, run);
-            engine.earlyRing.addTap (reflection.rightTap, from, reflection.rightGain, engine.earlyRight.data() + offset, run);
+            std::array<const float*, atOnce> newest;
+            std::array<float, atOnce> fractions, gains;
+            bool straight = true;
+
+            for (size_t r = 0; r < atOnce; ++r)
+            {
+                const auto& reflection = engine.earlyReflections[group + r];
+                newest[r] = engine.earlyRing.straightRead (reflection.*tapOf, from, run);
+                straight = straight && newest[r] != nullptr;
+                fractions[r] = (reflection.*tapOf).fraction;
+                gains[r] = reflection.*gainOf;
+            }
+
+            if (straight)
+            {
+                DelayRing::addInterpolatedRuns (newest, fractions, gains, sum, run);
+                continue;
+            }
+
+            for (size_t r = 0; r < atOnce; ++r)
+            {
+                const auto& reflection = engine.earlyReflections[group + r];
+                engine.earlyRing.addTap (reflection.*tapOf, from, reflection.*gainOf, sum, run);
+            }
         }
     }
 };
