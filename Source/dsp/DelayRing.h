@@ -52,14 +52,26 @@ public:
         filled, with values of no use, so that the read runs in whole blocks of eight. */
     forcedinline void readAheadInBlocks (float* out, int count, int skip, int room) const noexcept
     {
-        const int length = juce::jmin ((count + 7) & ~7, room);
-        const size_t start = position + static_cast<size_t> (skip);
+        const int length = lengthInBlocks (count, room);
 
-        if (const float* newest = straightRead (tap, start, length))
+        if (const float* newest = straightReadAhead (skip, length))
             interpolateRun (newest, tap.fraction, out, length);
         else
-            readTap (tap, start, out, count);
+            readTap (tap, position + static_cast<size_t> (skip), out, count);
     }
+
+    /** How many samples readAheadInBlocks() fills for count samples with room for room. */
+    static int lengthInBlocks (int count, int room) noexcept { return juce::jmin ((count + 7) & ~7, room); }
+
+    /** Where readAheadInBlocks (…, skip, …) finds the newer samples of length reads, one straight
+        run of the ring, for interpolateRun() with fraction(); nullptr where they cross the ring's end. */
+    forcedinline const float* straightReadAhead (int skip, int length) const noexcept
+    {
+        return straightRead (tap, position + static_cast<size_t> (skip), length);
+    }
+
+    /** The fraction of the delay in use. */
+    float fraction() const noexcept { return tap.fraction; }
 
     /** Where the next count samples go, one straight run short of the ring's last sample, for a
         caller to write them and then call wroteAhead (count); nullptr where they would not be. */

@@ -755,11 +755,41 @@ ORVANT_WIDE_VECTORS void FDNReverb::readLoopLines (int count)
         // The run's other samples only count towards the next move.
         walkUpdateCounter += run - 1;
 
-        // A run may fill a few samples past its end: the next run writes over them, or nothing reads them.
-        for (size_t l = 0; l < numLines; ++l)
-            delayLines[l].delay.readAheadInBlocks (lanesA[l].data() + done, run, done, maximumChunkSamples - done);
-
+        readLoopLinesAhead (done, run);
         done += run;
+    }
+}
+
+forcedinline void FDNReverb::readLoopLinesAhead (int done, int run) noexcept
+{
+    // A run may fill a few samples past its end: the next run writes over them, or nothing reads them.
+    const int room = maximumChunkSamples - done;
+    const int length = DelayRing::lengthInBlocks (run, room);
+
+    for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
+    {
+        std::array<const float*, DelayRing::runsAtOnce> newest;
+        std::array<float, DelayRing::runsAtOnce> fractions;
+        std::array<float*, DelayRing::runsAtOnce> to;
+        bool straight = true;
+
+        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+        {
+            const auto& delay = delayLines[group + r].delay;
+            newest[r] = delay.straightReadAhead (done, length);
+            straight = straight && newest[r] != nullptr;
+            fractions[r] = delay.fraction();
+            to[r] = lanesA[group + r].data() + done;
+        }
+
+        if (straight)
+        {
+            DelayRing::interpolateRuns (newest, fractions, to, length);
+            continue;
+        }
+
+        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
+            delayLines[group + r].delay.readAheadInBlocks (to[r], run, done, room);
     }
 }
 

@@ -207,6 +207,8 @@ private:
     int chunkLength (int available) const noexcept;
     /** Reads the chunk's samples from the loop's lines, moving the walks where they are due. */
     void readLoopLines (int count);
+    /** The loop lines' reads of a run that the walks do not move in, done samples into the chunk. */
+    void readLoopLinesAhead (int done, int run) noexcept;
     void processChunk (float* left, float* right, int count, float width);
     /** The input's finite samples, high-passed, into their mid. */
     void takeInput (const float* left, const float* right, int count) noexcept;
