@@ -74,7 +74,7 @@ public:
     float fraction() const noexcept { return tap.fraction; }
 
     /** Where the next count samples go, one straight run short of the ring's last sample, for a
-        caller to write them and then call wroteAhead (count); nullptr where they would not be. */
+        caller to write them there and call wroteAhead (count); nullptr where they would not be. */
     forcedinline float* straightWrite (int count) noexcept
     {
         const size_t first = position & mask;

@@ -976,24 +976,32 @@ ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
     // The step's mix goes straight into each line whose next samples lie short of its ring's
     // end; the others take it from the lanes (mixed in place) as a guarded write.
     std::array<float*, numLines> to;
-
-    for (size_t l = 0; l < numLines; ++l)
-    {
-        float* window = delayLines[l].delay.straightWrite (count);
-        to[l] = window != nullptr ? window : lanesA[l].data();
-    }
-
-    DiffusionStep::applyHadamard16Finite (lanesA, static_cast<size_t> (count), to);
+    bool anyInLanes = false;
 
     for (size_t l = 0; l < numLines; ++l)
     {
         auto& delay = delayLines[l].delay;
 
-        if (to[l] == lanesA[l].data())
-            delay.writeFinite (lanesA[l].data(), count);
-        else
+        if (float* window = delay.straightWrite (count))
+        {
+            to[l] = window;
             delay.wroteAhead (count);
+        }
+        else
+        {
+            to[l] = lanesA[l].data();
+            anyInLanes = true;
+        }
     }
+
+    DiffusionStep::applyHadamard16Finite (lanesA, static_cast<size_t> (count), to);
+
+    if (! anyInLanes)
+        return;
+
+    for (size_t l = 0; l < numLines; ++l)
+        if (to[l] == lanesA[l].data())
+            delayLines[l].delay.writeFinite (lanesA[l].data(), count);
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept
