@@ -250,24 +250,24 @@ void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noex
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
 {
     const auto n = static_cast<size_t> (count);
+    const size_t size = lineMask + 1;
 
+    ORVANT_UNROLLED
     for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
     {
         std::array<const float*, DelayRing::runsAtOnce> newest;
         std::array<float, DelayRing::runsAtOnce> fractions;
         std::array<float*, DelayRing::runsAtOnce> to;
-        std::array<size_t, DelayRing::runsAtOnce> straightRun;
         bool straight = true;
 
+        ORVANT_UNROLLED
         for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
         {
-            const size_t j = group + r;
-            const size_t first = (start - taps[j].whole) & lineMask;
-            straightRun[r] = lineMask + 1 - first;
-            straight = straight && n <= straightRun[r];
-            newest[r] = lineRing (j) + first;
-            fractions[r] = taps[j].fraction;
-            to[r] = out[j].data();
+            const size_t first = (start - taps[group + r].whole) & lineMask;
+            straight = straight && first + n <= size;
+            newest[r] = lineRing (group + r) + first;
+            fractions[r] = taps[group + r].fraction;
+            to[r] = out[group + r].data();
         }
 
         if (straight)
@@ -279,11 +279,12 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, Chun
         // Some line's reads cross its ring's end: line by line, in two pieces where they do.
         for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
         {
-            const size_t head = juce::jmin (n, straightRun[r]);
+            const float* ring = lineRing (group + r);
+            const size_t head = juce::jmin (n, size - static_cast<size_t> (newest[r] - ring));
             DelayRing::interpolateRun (newest[r], fractions[r], to[r], static_cast<int> (head));
 
             if (head < n)
-                DelayRing::interpolateRun (lineRing (group + r), fractions[r], to[r] + head, static_cast<int> (n - head));
+                DelayRing::interpolateRun (ring, fractions[r], to[r] + head, static_cast<int> (n - head));
         }
     }
 }
