@@ -4,14 +4,17 @@
 # dragonfly-reverb-lv2, at its defaults) in one host, the render tool, which counts only the
 # time spent inside each plug-in's processBlock. The plug-ins take turns, round
 # after round, so drifts in the machine's speed fall on all of them alike; each one's best round is
-# reported as a real-time factor and as its cost relative to Dragonfly Hall.
-# usage: bench/peer-compare.sh [BUILD_DIR] [ROUNDS] [BLOCK]
+# reported as a real-time factor and as its cost relative to Dragonfly Hall. Given several block
+# sizes (BLOCKS, comma-separated: 512,64), each round runs every plug-in at each size in turn, so
+# the sizes too are compared under the same drifts; each size gets its table, and every size after
+# the first its change in speed against the first.
+# usage: bench/peer-compare.sh [BUILD_DIR] [ROUNDS] [BLOCKS]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$root/build}"
 rounds="${2:-3}"
-block="${3:-512}"
+IFS=, read -r -a blocks <<< "${3:-512}"
 seconds=60
 rate=48000
 
@@ -32,8 +35,9 @@ sox -n -r "$rate" -c 2 -b 32 -e floating-point "$work/pink.wav" synth "$seconds"
 declare -A best=()
 names=("Dragonfly Hall" "ORVANT Canyon" "ORVANT Cathedral" "ORVANT Inferno")
 
-run_one() # NAME -> prints the real-time factor
+run_one() # NAME BLOCK -> prints the real-time factor
 {
+    local block="$2"
     local args=()
     case "$1" in
         "Dragonfly Hall") args=(--plugin "$dragonfly") ;;
@@ -46,20 +50,35 @@ run_one() # NAME -> prints the real-time factor
 }
 
 for ((round = 1; round <= rounds; ++round)); do
-    for name in "${names[@]}"; do
-        factor="$(run_one "$name")"
-        [ -n "$factor" ] || { echo "peer-compare: no timing from $name"; exit 1; }
-        echo "round $round: $name ${factor}x real time"
-        if [ -z "${best[$name]:-}" ] || awk "BEGIN { exit !($factor > ${best[$name]}) }"; then
-            best[$name]="$factor"
-        fi
+    for block in "${blocks[@]}"; do
+        for name in "${names[@]}"; do
+            factor="$(run_one "$name" "$block")"
+            [ -n "$factor" ] || { echo "peer-compare: no timing from $name"; exit 1; }
+            echo "round $round, $block-sample blocks: $name ${factor}x real time"
+            key="$name@$block"
+            if [ -z "${best[$key]:-}" ] || awk "BEGIN { exit !($factor > ${best[$key]}) }"; then
+                best[$key]="$factor"
+            fi
+        done
     done
 done
 
-echo
-printf "%-18s %14s %22s\n" "Reverb" "x real time" "CPU vs Dragonfly Hall"
-for name in "${names[@]}"; do
-    printf "%-18s %14s %22s\n" "$name" "${best[$name]}" \
-        "$(awk "BEGIN { printf \"%.2f\", ${best["Dragonfly Hall"]} / ${best[$name]} }")"
+first="${blocks[0]}"
+for block in "${blocks[@]}"; do
+    echo
+    if [ "$block" = "$first" ]; then
+        printf "%-18s %14s %22s\n" "Reverb" "x real time" "CPU vs Dragonfly Hall"
+    else
+        printf "%-18s %14s %22s %20s\n" "Reverb" "x real time" "CPU vs Dragonfly Hall" "speed vs $first"
+    fi
+    hall="${best["Dragonfly Hall@$block"]}"
+    for name in "${names[@]}"; do
+        factor="${best["$name@$block"]}"
+        line="$(printf "%-18s %14s %22s" "$name" "$factor" "$(awk "BEGIN { printf \"%.2f\", $hall / $factor }")")"
+        if [ "$block" != "$first" ]; then
+            line+="$(printf " %19s%%" "$(awk "BEGIN { printf \"%+.1f\", 100 * ($factor / ${best["$name@$first"]} - 1) }")")"
+        fi
+        echo "$line"
+    done
+    echo "(${seconds} s of stereo pink noise at ${rate} Hz, ${block}-sample blocks, best of ${rounds} rounds, one core)"
 done
-echo "(${seconds} s of stereo pink noise at ${rate} Hz, ${block}-sample blocks, best of ${rounds} rounds, one core)"
