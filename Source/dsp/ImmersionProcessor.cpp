@@ -2,6 +2,8 @@
 #include "Smoothing.h"
 #include "WideVectors.h"
 
+#include <cstring>
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -82,9 +84,87 @@ void ImmersionProcessor::splitIntoBands (const float* left, const float* right, 
     filters.process (left, right, count, steps.data());
 }
 
+#if ORVANT_EIGHT_SAMPLE_VECTORS
+namespace
+{
+    /** The lanes of eight steps, lane by lane: lanes[l][k] = rows[k][l]. */
+    forcedinline void transposeEight (const std::array<EightSamples, 8>& rows, std::array<EightSamples, 8>& lanes) noexcept
+    {
+        std::array<EightSamples, 8> pairs, quads;
+
+        for (size_t k = 0; k < 8; k += 2)
+        {
+            pairs[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            pairs[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+
+        for (size_t k = 0; k < 8; k += 4)
+        {
+            for (size_t h = 0; h < 2; ++h)
+            {
+                quads[k + 2 * h] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                quads[k + 2 * h + 1] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        }
+
+        for (size_t l = 0; l < 4; ++l)
+        {
+            lanes[l] = __builtin_shufflevector (quads[l], quads[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            lanes[l + 4] = __builtin_shufflevector (quads[l], quads[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+
+    /** widen() on eight samples of a band at once. */
+    forcedinline void widenEight (const EightSamples& bandLeft, const EightSamples& bandRight, const EightSamples& widening,
+                                  EightSamples& plus, EightSamples& minus) noexcept
+    {
+        const EightSamples mid = (bandLeft + bandRight) * 0.5f;
+        const EightSamples side = (bandLeft - bandRight) * 0.5f * widening;
+        plus = mid + side;
+        minus = mid - side;
+    }
+}
+#endif
+
 ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* right, int count) const noexcept
 {
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    size_t i = 0;
+
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    static_assert (BiquadPipeline::numLanes == 8);
+
+    // Eight samples at a time, their steps turned lane by lane: sample k's split from step k,
+    // its bands from step k + 1.
+    for (; i + 8 <= static_cast<size_t> (count); i += 8)
+    {
+        std::array<EightSamples, 8> rows, lanes;
+
+        for (size_t k = 0; k < 8; ++k)
+        {
+            EightSamples splitOut, bandsOut;
+            std::memcpy (&splitOut, steps[i + k].data(), sizeof (EightSamples));
+            std::memcpy (&bandsOut, steps[i + k + 1].data(), sizeof (EightSamples));
+            rows[k] = __builtin_shufflevector (splitOut, bandsOut, 0, 1, 10, 11, 12, 13, 14, 15);
+        }
+
+        transposeEight (rows, lanes);
+
+        EightSamples k;
+        std::memcpy (&k, depths.data() + i, sizeof (EightSamples));
+
+        EightSamples lowPlus, lowMinus, midPlus, midMinus, highPlus, highMinus;
+        widenEight (lanes[lowLeft], lanes[lowRight], 1.0f + lowBandWidening * k, lowPlus, lowMinus);
+        widenEight (lanes[bandLanes + lowLeft], lanes[bandLanes + lowRight], 1.0f + midBandWidening * k, midPlus, midMinus);
+        widenEight (lanes[bandLanes + upperLeft], lanes[bandLanes + upperRight], 1.0f + highBandWidening * k, highPlus, highMinus);
+
+        const EightSamples leftOut = lowPlus + midPlus + highPlus;
+        const EightSamples rightOut = lowMinus + midMinus + highMinus;
+        std::memcpy (left + i, &leftOut, sizeof (EightSamples));
+        std::memcpy (right + i, &rightOut, sizeof (EightSamples));
+    }
+   #endif
+
+    for (; i < static_cast<size_t> (count); ++i)
     {
         const float k = depths[i];
         const auto& splitOut = steps[i];
