@@ -10,7 +10,8 @@ void DelayRing::setMaximumDelay (int maximumDelaySamples, int runAheadSamples)
     upperLimit = static_cast<float> (reach);
     runAhead = juce::jmax (0, runAheadSamples);
     const auto size = static_cast<size_t> (juce::nextPowerOfTwo (reach + 2 + runAhead));
-    buffer.assign (1 + size, 0.0f);
+    copied = juce::jmin (size, copiedSamples);
+    buffer.assign (1 + size + copied, 0.0f);
     mask = size - 1;
     clear();
 }

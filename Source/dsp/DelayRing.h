@@ -64,7 +64,7 @@ public:
     static int lengthInBlocks (int count, int room) noexcept { return juce::jmin ((count + 7) & ~7, room); }
 
     /** Where readAheadInBlocks (…, skip, …) finds the newer samples of length reads, one straight
-        run of the ring, for interpolateRun() with fraction(); nullptr where they cross the ring's end. */
+        run of the ring, for interpolateRun() with fraction(); nullptr where they run past the copies after its end. */
     forcedinline const float* straightReadAhead (int skip, int length) const noexcept
     {
         return straightRead (tap, position + static_cast<size_t> (skip), length);
@@ -74,11 +74,27 @@ public:
     float fraction() const noexcept { return tap.fraction; }
 
     /** Where the next count samples go, one straight run short of the ring's last sample, for a
-        caller to write them there and call wroteAhead (count); nullptr where they would not be. */
+        caller to write them there, call wroteAhead (count) and, once they are written,
+        renewCopies(); nullptr where they would not be one run. */
     forcedinline float* straightWrite (int count) noexcept
     {
         const size_t first = position & mask;
         return first + static_cast<size_t> (count) <= mask ? ring() + first : nullptr;
+    }
+
+    /** Whether samples written at window (where straightWrite() said) fall among the ring's
+        first samples, whose copies after its end renewCopies() must then renew. */
+    forcedinline bool hasCopiesAt (const float* window) const noexcept { return static_cast<size_t> (window - ring()) < copied; }
+
+    /** Once count samples are written at window, renews the copies after the ring's end of those
+        among its first samples. */
+    forcedinline void renewCopies (const float* window, int count) noexcept
+    {
+        if (! hasCopiesAt (window))
+            return;
+
+        const auto index = static_cast<size_t> (window - ring());
+        std::copy_n (window, juce::jmin (static_cast<size_t> (count), copied - index), ring() + mask + 1 + index);
     }
 
     /** Moves the write position past count samples written where straightWrite() said. */
@@ -146,11 +162,11 @@ public:
     }
 
     /** Where readTap (at, start, …, count) finds its newer samples, one straight run of the ring,
-        for interpolateRun(); nullptr where they cross the ring's end. */
+        for interpolateRun(); nullptr where they run past the copies after its end. */
     forcedinline const float* straightRead (const Tap& at, size_t start, int count) const noexcept
     {
         const size_t first = (start - at.whole) & mask;
-        return first + static_cast<size_t> (count) <= mask + 1 ? ring() + first : nullptr;
+        return first + static_cast<size_t> (count) <= mask + 1 + copied ? ring() + first : nullptr;
     }
 
     /** As readTap(), scaled by gain and added to sum. */
@@ -258,6 +274,10 @@ public:
                 sum[k] += (newest[r][k] + fractions[r] * (newest[r][k - 1] - newest[r][k])) * gains[r];
     }
 
+    /** A read of up to this many samples is one straight run, wherever in the ring it starts
+        (or of the whole ring, where that is shorter). */
+    static constexpr size_t copiedSamples = 256;
+
     /** How many taps or lines the callers of interpolateRuns() and addInterpolatedRuns() take at once. */
     static constexpr size_t runsAtOnce = 4;
 
@@ -291,8 +311,9 @@ private:
     {
         const size_t first = position & mask;
 
-        // Short of the ring's last sample: one piece, and the copy before the first stands.
-        if (first + static_cast<size_t> (count) <= mask)
+        // Short of the ring's last sample and past its first samples: one piece, and the copies
+        // beside the ring stand.
+        if (first >= copied && first + static_cast<size_t> (count) <= mask)
         {
             copy (0, first, count);
             position += static_cast<size_t> (count);
@@ -305,6 +326,8 @@ private:
 
             if (index + static_cast<size_t> (length) > mask)
                 ring()[-1] = ring()[mask];
+
+            renewCopies (ring() + index, length);
         });
 
         position += static_cast<size_t> (count);
@@ -351,13 +374,16 @@ private:
     }
 
     /** The ring's first sample; the slot before it holds a copy of its last, so that a read
-        starting at the ring's first sample finds its older neighbour beside it. */
+        starting at the ring's first sample finds its older neighbour beside it, and its first
+        copied samples are copied again after its end, so that a read of up to that many samples
+        is one straight run wherever it starts. */
     float* ring() noexcept { return buffer.data() + 1; }
     const float* ring() const noexcept { return buffer.data() + 1; }
 
     std::vector<float> buffer;
     int runAhead = 0;
     size_t mask = 0;
+    size_t copied = 0;
     size_t position = 0;
     Tap tap;
     float delay = 0.0f;

@@ -977,7 +977,7 @@ ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
     // The step's mix goes straight into each line whose next samples lie short of its ring's
     // end; the others take it from the lanes (mixed in place) as a guarded write.
     std::array<float*, numLines> to;
-    bool anyInLanes = false;
+    bool anyLeft = false;   // a line written from the lanes, or with copies to renew
 
     for (size_t l = 0; l < numLines; ++l)
     {
@@ -987,22 +987,27 @@ ORVANT_WIDE_VECTORS void FDNReverb::writeLoopLines (int count) noexcept
         {
             to[l] = window;
             delay.wroteAhead (count);
+            anyLeft = anyLeft || delay.hasCopiesAt (window);
         }
         else
         {
             to[l] = lanesA[l].data();
-            anyInLanes = true;
+            anyLeft = true;
         }
     }
 
     DiffusionStep::applyHadamard16Finite (lanesA, static_cast<size_t> (count), to);
 
-    if (! anyInLanes)
+    if (! anyLeft)
         return;
 
     for (size_t l = 0; l < numLines; ++l)
+    {
         if (to[l] == lanesA[l].data())
             delayLines[l].delay.writeFinite (lanesA[l].data(), count);
+        else
+            delayLines[l].delay.renewCopies (to[l], count);
+    }
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::sumLateLines (int count) noexcept
