@@ -83,7 +83,9 @@ void FDNReverb::DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, cons
 
     // Room for the longest delay and a whole chunk written ahead of its reads.
     const auto size = static_cast<size_t> (juce::nextPowerOfTwo (static_cast<int> (longest) + 2 + maximumChunkSamples));
-    lineStride = size + 1;
+    lineCopied = juce::jmin (size, DelayRing::copiedSamples);
+    jassert (lineCopied >= static_cast<size_t> (maximumChunkSamples));   // a chunk's reads are one run
+    lineStride = 1 + size + lineCopied;
     lineMask = size - 1;
     lineRings.assign (lineStride * numLines, 0.0f);
     linePosition = 0;
@@ -124,6 +126,7 @@ void FDNReverb::DiffusionStep::process (Vector& x) noexcept
         ring[-1] = ring[lineMask];
     }
 
+    renewLineCopies (index, 1);
     ++linePosition;
     applyHadamard16 (out);
     x = out;
@@ -195,6 +198,7 @@ bool FDNReverb::DiffusionStep::straightWrite (size_t count, std::array<float*, n
 void FDNReverb::DiffusionStep::readWrittenAhead (ChunkLanes& reads, int count) noexcept
 {
     const size_t start = linePosition;
+    renewLineCopies (start & lineMask, static_cast<size_t> (count));
     linePosition += static_cast<size_t> (count);
     readLines (start, reads, count);
 }
@@ -206,6 +210,17 @@ void FDNReverb::DiffusionStep::processReads (const ChunkLanes& previousReads, Ch
     readLines (start, reads, count);
 }
 
+void FDNReverb::DiffusionStep::renewLineCopies (size_t index, size_t length) noexcept
+{
+    if (index >= lineCopied)
+        return;
+
+    const size_t copies = juce::jmin (length, lineCopied - index);
+
+    for (size_t j = 0; j < numLines; ++j)
+        std::copy_n (lineRing (j) + index, copies, lineRing (j) + lineMask + 1 + index);
+}
+
 template <typename WritePiece>
 forcedinline void FDNReverb::DiffusionStep::writeInPieces (int count, WritePiece&& write) noexcept
 {
@@ -213,10 +228,12 @@ forcedinline void FDNReverb::DiffusionStep::writeInPieces (int count, WritePiece
     const size_t first = linePosition & lineMask;
     const size_t head = juce::jmin (n, lineMask + 1 - first);
     write (size_t { 0 }, head, first);
+    renewLineCopies (first, head);
 
     if (first + n > lineMask)
     {
         write (head, n - head, size_t { 0 });
+        renewLineCopies (0, n - head);
 
         for (size_t j = 0; j < numLines; ++j)
             lineRing (j)[-1] = lineRing (j)[lineMask];
@@ -249,8 +266,8 @@ void FDNReverb::DiffusionStep::writeLines (const ChunkLanes& in, int count) noex
 
 ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
 {
-    const auto n = static_cast<size_t> (count);
-    const size_t size = lineMask + 1;
+    // The copies after the rings' end make every line's reads one straight run.
+    jassert (static_cast<size_t> (count) <= lineCopied);
 
     ORVANT_UNROLLED
     for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
@@ -258,34 +275,16 @@ ORVANT_WIDE_VECTORS void FDNReverb::DiffusionStep::readLines (size_t start, Chun
         std::array<const float*, DelayRing::runsAtOnce> newest;
         std::array<float, DelayRing::runsAtOnce> fractions;
         std::array<float*, DelayRing::runsAtOnce> to;
-        bool straight = true;
 
         ORVANT_UNROLLED
         for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
         {
-            const size_t first = (start - taps[group + r].whole) & lineMask;
-            straight = straight && first + n <= size;
-            newest[r] = lineRing (group + r) + first;
+            newest[r] = lineRing (group + r) + ((start - taps[group + r].whole) & lineMask);
             fractions[r] = taps[group + r].fraction;
             to[r] = out[group + r].data();
         }
 
-        if (straight)
-        {
-            DelayRing::interpolateRuns (newest, fractions, to, count);
-            continue;
-        }
-
-        // Some line's reads cross its ring's end: line by line, in two pieces where they do.
-        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
-        {
-            const float* ring = lineRing (group + r);
-            const size_t head = juce::jmin (n, size - static_cast<size_t> (newest[r] - ring));
-            DelayRing::interpolateRun (newest[r], fractions[r], to[r], static_cast<int> (head));
-
-            if (head < n)
-                DelayRing::interpolateRun (ring, fractions[r], to[r] + head, static_cast<int> (n - head));
-        }
+        DelayRing::interpolateRuns (newest, fractions, to, count);
     }
 }
 

@@ -95,13 +95,17 @@ public:
         static void applyHadamard16Finite (const ChunkLanes& in, size_t count, const std::array<float*, numLines>& out) noexcept;
 
     private:
-        /** The lines' rings, each with a copy of its last sample before its first, as a ring has. */
+        /** The lines' rings, each with a copy of its last sample before its first and of its
+            first samples after its end, as a ring has. */
         float* lineRing (size_t line) noexcept { return lineRings.data() + line * lineStride + 1; }
         const float* lineRing (size_t line) const noexcept { return lineRings.data() + line * lineStride + 1; }
         /** Calls write (from, length, to) for the pieces of the next count samples that do not
             cross the rings' end (to: where in each ring the piece starts), then moves on past them. */
         template <typename WritePiece>
         forcedinline void writeInPieces (int count, WritePiece&& write) noexcept;
+        /** After a write of length samples from index on in every ring: their copies after the
+            rings' end, for those among the rings' first samples. */
+        void renewLineCopies (size_t index, size_t length) noexcept;
         void writeLines (const ChunkLanes& in, int count) noexcept;
         void writeMixedLines (const ChunkLanes& previousReads, int count) noexcept;
         /** Each line's reads at count write positions from start on. */
@@ -110,7 +114,7 @@ public:
         // Every line takes a sample each time, so the lines share one write position and rings
         // of one size, side by side: a chunk finds its place in them once for all sixteen.
         std::vector<float> lineRings;
-        size_t lineStride = 0, lineMask = 0, linePosition = 0;
+        size_t lineStride = 0, lineMask = 0, linePosition = 0, lineCopied = 0;
         DelayRing sharedDelay;                    // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
         DelayRing::Tap shortestTap;
