@@ -21,10 +21,12 @@ public:
     {
         buffer[position] = sample;
 
-        const float value1 = buffer[wrapped (position + delayWhole)];
-        const float value2 = buffer[wrapped (position + delayWhole + 1)];
-        const float value3 = buffer[wrapped (position + delayWhole + 2)];
-        const float value4 = buffer[wrapped (position + delayWhole + 3)];
+        // Wrapped in two steps: at the longest delay the farthest read lies a whole buffer on.
+        const size_t nearest = wrapped (position + delayWhole);
+        const float value1 = buffer[nearest];
+        const float value2 = buffer[wrapped (nearest + 1)];
+        const float value3 = buffer[wrapped (nearest + 2)];
+        const float value4 = buffer[wrapped (nearest + 3)];
 
         position = position == 0 ? buffer.size() - 1 : position - 1;
         return value1 * c1 + delayFraction * (value2 * c2 + value3 * c3 + value4 * c4);
