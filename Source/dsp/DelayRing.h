@@ -242,6 +242,41 @@ public:
                 out[r][i] = newest[r][i] + fractions[r] * (newest[r][i - 1] - newest[r][i]);
     }
 
+    /** Reads numRuns runs of length samples, runsAtOnce at a time: a group whose runs are each
+        one straight run goes through interpolateRuns(), any other run by run. runs gives run r's
+        newer samples (straight (r), nullptr where they are not one run), fraction (r) and out (r),
+        and reads it by itself with readAlone (r); its members are forced inline, as this is. */
+    template <size_t numRuns, typename Runs>
+    static forcedinline void interpolateInGroups (const Runs& runs, int length) noexcept
+    {
+        static_assert (numRuns % runsAtOnce == 0);
+
+        for (size_t group = 0; group < numRuns; group += runsAtOnce)
+        {
+            std::array<const float*, runsAtOnce> newest;
+            std::array<float, runsAtOnce> fractions;
+            std::array<float*, runsAtOnce> to;
+            bool straight = true;
+
+            for (size_t r = 0; r < runsAtOnce; ++r)
+            {
+                newest[r] = runs.straight (group + r);
+                straight = straight && newest[r] != nullptr;
+                fractions[r] = runs.fraction (group + r);
+                to[r] = runs.out (group + r);
+            }
+
+            if (straight)
+            {
+                interpolateRuns (newest, fractions, to, length);
+                continue;
+            }
+
+            for (size_t r = 0; r < runsAtOnce; ++r)
+                runs.readAlone (group + r);
+        }
+    }
+
     /** addTap()'s sums for a few taps at once, read at newest with their fractions and gains, in
         the order given: block by block, each block's sum kept in a register through the taps. */
     template <size_t numRuns>

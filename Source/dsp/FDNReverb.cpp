@@ -139,33 +139,23 @@ struct FDNReverb::DiffusionStep::ReadSharedTaps
     const DiffusionStep& step;
     ChunkLanes& reads;
 
+    /** The taps' reads of run samples from ring position from on, into the reads from offset on. */
+    struct Runs
+    {
+        const DiffusionStep& step;
+        ChunkLanes& reads;
+        size_t from;
+        int offset, run;
+
+        forcedinline const float* straight (size_t j) const noexcept { return step.sharedDelay.straightRead (step.taps[j], from, run); }
+        forcedinline float fraction (size_t j) const noexcept { return step.taps[j].fraction; }
+        forcedinline float* out (size_t j) const noexcept { return reads[j].data() + offset; }
+        forcedinline void readAlone (size_t j) const noexcept { step.sharedDelay.readTap (step.taps[j], from, out (j), run); }
+    };
+
     forcedinline void operator() (size_t from, int offset, int run) const noexcept
     {
-        for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
-        {
-            std::array<const float*, DelayRing::runsAtOnce> newest;
-            std::array<float, DelayRing::runsAtOnce> fractions;
-            std::array<float*, DelayRing::runsAtOnce> to;
-            bool straight = true;
-
-            for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
-            {
-                const auto& tap = step.taps[group + r];
-                newest[r] = step.sharedDelay.straightRead (tap, from, run);
-                straight = straight && newest[r] != nullptr;
-                fractions[r] = tap.fraction;
-                to[r] = reads[group + r].data() + offset;
-            }
-
-            if (straight)
-            {
-                DelayRing::interpolateRuns (newest, fractions, to, run);
-                continue;
-            }
-
-            for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
-                step.sharedDelay.readTap (step.taps[group + r], from, to[r], run);
-        }
+        DelayRing::interpolateInGroups<numLines> (Runs { step, reads, from, offset, run }, run);
     }
 };
 
@@ -760,37 +750,24 @@ ORVANT_WIDE_VECTORS void FDNReverb::readLoopLines (int count)
     }
 }
 
+/** The loop lines' reads of a run, done samples into the chunk, in whole blocks where there is room. */
+struct FDNReverb::LoopLineRuns
+{
+    FDNReverb& engine;
+    int done, run, room, length;
+
+    forcedinline const float* straight (size_t l) const noexcept { return engine.delayLines[l].delay.straightReadAhead (done, length); }
+    forcedinline float fraction (size_t l) const noexcept { return engine.delayLines[l].delay.fraction(); }
+    forcedinline float* out (size_t l) const noexcept { return engine.lanesA[l].data() + done; }
+    forcedinline void readAlone (size_t l) const noexcept { engine.delayLines[l].delay.readAheadInBlocks (out (l), run, done, room); }
+};
+
 forcedinline void FDNReverb::readLoopLinesAhead (int done, int run) noexcept
 {
     // A run may fill a few samples past its end: the next run writes over them, or nothing reads them.
     const int room = maximumChunkSamples - done;
     const int length = DelayRing::lengthInBlocks (run, room);
-
-    for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
-    {
-        std::array<const float*, DelayRing::runsAtOnce> newest;
-        std::array<float, DelayRing::runsAtOnce> fractions;
-        std::array<float*, DelayRing::runsAtOnce> to;
-        bool straight = true;
-
-        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
-        {
-            const auto& delay = delayLines[group + r].delay;
-            newest[r] = delay.straightReadAhead (done, length);
-            straight = straight && newest[r] != nullptr;
-            fractions[r] = delay.fraction();
-            to[r] = lanesA[group + r].data() + done;
-        }
-
-        if (straight)
-        {
-            DelayRing::interpolateRuns (newest, fractions, to, length);
-            continue;
-        }
-
-        for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
-            delayLines[group + r].delay.readAheadInBlocks (to[r], run, done, room);
-    }
+    DelayRing::interpolateInGroups<numLines> (LoopLineRuns { *this, done, run, room, length }, length);
 }
 
 float FDNReverb::walkedDelay (float baseDelay, float walk, float excursion) noexcept

@@ -213,6 +213,7 @@ private:
     void readLoopLines (int count);
     /** The loop lines' reads of a run that the walks do not move in, done samples into the chunk. */
     void readLoopLinesAhead (int done, int run) noexcept;
+    struct LoopLineRuns;
     void processChunk (float* left, float* right, int count, float width);
     /** The input's finite samples, high-passed, into their mid. */
     void takeInput (const float* left, const float* right, int count) noexcept;
