@@ -101,6 +101,20 @@ namespace
         EXPECT_TRUE (reader->usesFloatingPointData);
     }
 
+    // sox, like other strict readers, warns about float WAV files without the fmt chunk's extension
+    // size, and the demo's every render went through it.
+    TEST_F (RenderTool, WritesAFloatWavThatSoxReadsWithoutAWarning)
+    {
+        ASSERT_EQ (runTool ({ "impulse", path ("out.wav"), "--tail", "0.2" }).exitCode, 0);
+
+        juce::ChildProcess sox;
+        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-V2", path ("out.wav"), "-n", "stat" }));
+        const auto report = sox.readAllProcessOutput();
+        EXPECT_EQ (sox.getExitCode(), 0u) << report;
+        EXPECT_FALSE (report.containsIgnoreCase ("warn")) << report;
+        EXPECT_TRUE (report.contains ("Samples read:")) << report;
+    }
+
     TEST_F (RenderTool, TimesTheProcessingAloneWhenAsked)
     {
         const auto run = runTool ({ "noise:0.5", path ("out.wav"), "--tail", "0", "--time" });

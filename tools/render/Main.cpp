@@ -1,4 +1,5 @@
 #include "EditorSession.h"
+#include "FloatWav.h"
 #include "HostedPlugin.h"
 #include "RenderOptions.h"
 #include "SignalAnalysis.h"
@@ -302,16 +303,7 @@ namespace
             if (stream == nullptr)
                 fail ("output not writable: " + file.getFullPathName());
 
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
-
-            if (writer == nullptr)
-                fail ("cannot write a WAV file at " + juce::String (sampleRate) + " Hz");
-
-            stream.release();   // the writer owns it now
-
-            if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            if (! FloatWav::write (*stream, audio, sampleRate))
                 fail ("writing the output failed: " + file.getFullPathName());
         }
 
