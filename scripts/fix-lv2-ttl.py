@@ -7,6 +7,8 @@ Remove this step once JUCE writes these right:
   the wrong choice. JUCE writes point i of n as i / (n - 1); it becomes min + i * (max - min) / (n - 1),
   computed from the point's position, so running this twice changes nothing.
 - An empty manufacturer e-mail is written as `foaf:mbox <>`, which resolves to the file itself.
+- The plug-in is typed only lv2:Plugin, so hosts file it under "Plugin" rather than with the
+  reverbs; it is also declared an lv2:ReverbPlugin.
 
 Usage: fix-lv2-ttl.py BUNDLE_DIR
 """
@@ -43,6 +45,7 @@ def main():
     text = ttl.read_text(encoding="utf-8")
     text = "\n\n".join(fix_scale_points(block) for block in text.split("\n\n"))
     text = re.sub(r"\n\s*foaf:mbox <> ;", "", text)
+    text = re.sub(r"\ba lv2:Plugin ;", "a lv2:Plugin, lv2:ReverbPlugin ;", text)
     ttl.write_text(text, encoding="utf-8")
 
 

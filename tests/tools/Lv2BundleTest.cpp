@@ -31,10 +31,12 @@ namespace
         return output;
     }
 
-    /** What Debian's lv2info, a lilv host, reads from the built bundle. */
+    /** What Debian's lv2info, a lilv host, reads from the built bundle. The system's bundles come
+        after ours, as in a host: they hold the LV2 specifications that name the plug-in classes. */
     juce::String lv2info()
     {
-        return runAndRead ({ "env", "LV2_PATH=" + bundle().getParentDirectory().getFullPathName(), "lv2info", pluginUri });
+        return runAndRead ({ "env", "LV2_PATH=" + bundle().getParentDirectory().getFullPathName() + ":/usr/lib/lv2",
+                             "lv2info", pluginUri });
     }
 
     struct Triple
@@ -133,6 +135,11 @@ namespace
 
         EXPECT_EQ (audioIn, 2);
         EXPECT_EQ (audioOut, 2);
+    }
+
+    TEST (Lv2Bundle, HostsFileItWithTheReverbs)
+    {
+        EXPECT_TRUE (lv2info().contains ("Class:             Reverb Plugin"));
     }
 
     TEST (Lv2Bundle, AudioPortsAreNotOptional)
