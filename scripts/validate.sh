@@ -15,15 +15,23 @@ lv2_uri="urn:zantori-audio:orvant"
 logs="$build_dir/validation"
 failures=0
 
+# Prints the validator's path, or nothing when it cannot be found; never fails, so that a
+# missing validator is reported as skipped rather than ending the script under set -e.
 find_tool() # ENV_VALUE NAME
 {
     if [ -n "$1" ]; then
-        [ -x "$1" ] && { echo "$1"; return; }
-        echo "validate: $1 is not an executable" >&2
-        return
+        if [ -x "$1" ]; then
+            echo "$1"
+        else
+            echo "validate: $1 is not an executable" >&2
+        fi
+        return 0
     fi
     local shared="$root/../shared/tools/$2"
-    [ -x "$shared" ] && echo "$(cd "$(dirname "$shared")" && pwd)/$2"
+    if [ -x "$shared" ]; then
+        echo "$(cd "$(dirname "$shared")" && pwd)/$2"
+    fi
+    return 0
 }
 
 fail() { echo "validate: FAILED $*"; failures=$((failures + 1)); }
