@@ -33,10 +33,12 @@ namespace ParamSpecs
     inline constexpr std::array<const char*, 3> styleNames { "Canyon", "Cathedral", "Inferno" };
     inline constexpr int defaultStyle = 0;
 
+    // Immerse, Hue and Expanse default to the default style's preset, so a fresh instance holds
+    // its declared defaults from construction on and never has to write them where a host sees it.
     inline constexpr std::array<FloatSpec, 5> floats {{
         { "depth",        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, 0.4f,  "" },
-        { "hue",          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, 0.5f,  "" },
-        { "expanse",      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, 0.24f, "" },
+        { "hue",          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, 0.45f, "" },
+        { "expanse",      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, 0.35f, "" },
         { "mix",          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,  "" },
         { "infernoDrive", "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,  "x" },
     }};

@@ -97,6 +97,16 @@ namespace
                && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
     }
 
+    constexpr bool defaultsAreTheDefaultStylesPreset()
+    {
+        const auto& preset = SignalChain::styleSettings[static_cast<size_t> (ParamSpecs::defaultStyle)];
+        return ParamSpecs::floats[0].defaultValue == preset.presetDepth
+            && ParamSpecs::floats[1].defaultValue == preset.presetHue
+            && ParamSpecs::floats[2].defaultValue == preset.presetExpanse;
+    }
+
+    static_assert (defaultsAreTheDefaultStylesPreset(), "a fresh instance must start from the default style's preset");
+
     TextFunction textFunctionFor (const juce::String& id)
     {
         if (id == ParamIDs::DEPTH) return immerseText;
@@ -120,16 +130,9 @@ ORVANTAudioProcessor::ORVANTAudioProcessor()
     expanseValue = apvts.getRawParameterValue (ParamIDs::EXPANSE);
     mixValue = apvts.getRawParameterValue (ParamIDs::MIX);
     driveValue = apvts.getRawParameterValue (ParamIDs::INFERNO_DRIVE);
-
-    for (auto* parameter : getParameters())
-        parameter->addListener (&pristineWatcher);
 }
 
-ORVANTAudioProcessor::~ORVANTAudioProcessor()
-{
-    for (auto* parameter : getParameters())
-        parameter->removeListener (&pristineWatcher);
-}
+ORVANTAudioProcessor::~ORVANTAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout ORVANTAudioProcessor::createParameterLayout()
 {
@@ -182,12 +185,10 @@ void ORVANTAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     chain.prepare (spec, style);
     monoBuffer.setSize (2, samplesPerBlock);
 
-    if (pristine.exchange (false))
-        applyReverbPreset (style, 0.0f);
-    else
-        chain.applyStyleSettings (style, 0.0f);
-
-    pristine.store (false);
+    // The engine only: a parameter written here would reach the host as an edit, and a host that
+    // prepares before it restores a project hears of it after the restore and writes it back
+    // over the project's values. A fresh instance already holds its style's preset.
+    chain.applyStyleSettings (style, 0.0f);
     reportValuesToLv2Host();
 }
 
@@ -356,7 +357,6 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
-    pristine.store (false);
     reportValuesToLv2Host();
 }
 

@@ -47,7 +47,8 @@ public:
 
     juce::AudioProcessorValueTreeState& getAPVTS() noexcept { return apvts; }
 
-    /** Applies a style's engine settings and writes its Immerse, Hue and Expanse values. */
+    /** Applies a style's engine settings and writes its Immerse, Hue and Expanse values, telling
+        the host. Nothing calls it on its own: the plug-in never writes a parameter unasked. */
     void applyReverbPreset (int style, float preDelay);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -91,15 +92,6 @@ private:
     void reportValuesToLv2Host();
     juce::ValueTree sanitisedState (juce::ValueTree state);
 
-    /** Clears the pristine flag as soon as anybody sets a parameter. */
-    struct PristineWatcher : juce::AudioProcessorParameter::Listener
-    {
-        explicit PristineWatcher (std::atomic<bool>& flagToClear) : flag (flagToClear) {}
-        void parameterValueChanged (int, float) override { flag.store (false); }
-        void parameterGestureChanged (int, bool) override {}
-        std::atomic<bool>& flag;
-    };
-
     juce::AudioProcessorValueTreeState apvts;
 
     SignalChain chain;
@@ -108,11 +100,6 @@ private:
    #if ORVANT_ANNOUNCEMENTS
     AnnouncementClient announcementClient;
    #endif
-
-    // A fresh instance starts from its style's preset; once the host restores a
-    // project or anybody sets a parameter, preparing must not overwrite their values.
-    std::atomic<bool> pristine { true };
-    PristineWatcher pristineWatcher { pristine };
 
     std::atomic<float>* styleValue = nullptr;
     std::atomic<float>* depthValue = nullptr;

@@ -44,8 +44,8 @@ namespace
     INSTANTIATE_TEST_SUITE_P (AllParameters, ParameterTable, ::testing::Values (
         ParameterCase { "style", "style", "Style", 0.0f, 2.0f, 1.0f, 0.0f, "" },
         ParameterCase { "depth", "depth", "Immerse", 0.0f, 1.0f, 0.01f, 0.4f, "" },
-        ParameterCase { "hue", "hue", "Hue", 0.0f, 1.0f, 0.01f, 0.5f, "" },
-        ParameterCase { "expanse", "expanse", "Expanse", 0.0f, 1.0f, 0.01f, 0.24f, "" },
+        ParameterCase { "hue", "hue", "Hue", 0.0f, 1.0f, 0.01f, 0.45f, "" },
+        ParameterCase { "expanse", "expanse", "Expanse", 0.0f, 1.0f, 0.01f, 0.35f, "" },
         ParameterCase { "mix", "mix", "Mix", 0.0f, 1.0f, 0.01f, 1.0f, "" },
         ParameterCase { "infernoDrive", "infernoDrive", "Inferno Drive", 1.0f, 10.0f, 0.05f, 7.2f, "x" }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
@@ -121,7 +121,7 @@ namespace
         TextCase { "hueAtUpperNeutral", "hue", 0.55f, "Neutral" },
         TextCase { "hueAboveNeutral", "hue", 0.56f, "Bright" },
         TextCase { "expanseMinimum", "expanse", 0.0f, "5.0s" },
-        TextCase { "expanseDefault", "expanse", 0.24f, "11.0s" },
+        TextCase { "expanseInSteps", "expanse", 0.24f, "11.0s" },
         TextCase { "expanseMaximum", "expanse", 1.0f, "30.0s" },
         TextCase { "mixZero", "mix", 0.0f, "0%" },
         TextCase { "mixFull", "mix", 1.0f, "100%" },

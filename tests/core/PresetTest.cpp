@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "helpers/HostNotifications.h"
 #include "helpers/ProcessorParameters.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestSignals.h"
@@ -10,13 +11,6 @@ namespace
 {
     using ProcessorParameters::raw;
     using ProcessorParameters::set;
-
-    struct ChangeCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.insert (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        std::set<int> changed;
-    };
 
     struct PresetCase
     {
@@ -33,16 +27,14 @@ namespace
     {
         const auto& c = GetParam();
         ORVANTAudioProcessor processor;
-        ChangeCounter host;
-        processor.addListener (&host);
+        HostNotifications host (processor);
 
         processor.applyReverbPreset (c.style, 0.0f);
 
         EXPECT_FLOAT_EQ (raw (processor, "depth"), c.depth);
         EXPECT_FLOAT_EQ (raw (processor, "hue"), c.hue);
         EXPECT_FLOAT_EQ (raw (processor, "expanse"), c.expanse);
-        EXPECT_EQ (host.changed, (std::set<int> { 1, 2, 3 }));
-        processor.removeListener (&host);
+        EXPECT_EQ (host.changedParameters(), (std::set<int> { 1, 2, 3 }));
     }
 
     INSTANTIATE_TEST_SUITE_P (Styles, StylePreset, ::testing::Values (
@@ -54,22 +46,30 @@ namespace
     TEST (StylePresetIndex, OutsideTheStylesWritesNothing)
     {
         ORVANTAudioProcessor processor;
-        ChangeCounter host;
-        processor.addListener (&host);
+        HostNotifications host (processor);
         processor.applyReverbPreset (3, 0.0f);
         processor.applyReverbPreset (-1, 0.0f);
-        EXPECT_TRUE (host.changed.empty());
-        processor.removeListener (&host);
+        EXPECT_TRUE (host.changedParameters().empty());
     }
 
-    TEST (PrepareToPlay, FreshInstanceStartsFromItsStylePreset)
+    // A host that prepares before it restores a project hears of any value written here only
+    // after the restore, and writes it back over the project's.
+    TEST (PrepareToPlay, AFreshInstanceHoldsItsStylePresetFromTheStartAndPreparingTellsTheHostNothing)
     {
         ORVANTAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
+        HostNotifications host (processor);
 
-        EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.4f);
-        EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.45f);
-        EXPECT_FLOAT_EQ (raw (processor, "expanse"), 0.35f);
+        for (double rate : { 0.0, 48000.0, 96000.0 })
+        {
+            if (rate > 0.0)
+                processor.prepareToPlay (rate, 512);
+
+            EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.4f) << rate;
+            EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.45f) << rate;
+            EXPECT_FLOAT_EQ (raw (processor, "expanse"), 0.35f) << rate;
+        }
+
+        EXPECT_TRUE (host.changedParameters().empty());
     }
 
     TEST (PrepareToPlay, KeepsAStateTheHostRestored)
@@ -83,9 +83,12 @@ namespace
         source.getStateInformation (state);
 
         ORVANTAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        HostNotifications host (processor);
         processor.prepareToPlay (44100.0, 256);
         processor.prepareToPlay (96000.0, 1024);   // a later rate or block-size change keeps them too
+        EXPECT_TRUE (host.changedParameters().empty());
 
         EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.9f);
         EXPECT_FLOAT_EQ (raw (processor, "hue"), 0.1f);
@@ -98,7 +101,7 @@ namespace
         set (setBefore, "hue", 0.8f);
         setBefore.prepareToPlay (48000.0, 512);
         EXPECT_FLOAT_EQ (raw (setBefore, "hue"), 0.8f);
-        EXPECT_FLOAT_EQ (raw (setBefore, "expanse"), 0.24f);
+        EXPECT_FLOAT_EQ (raw (setBefore, "expanse"), 0.35f);
 
         ORVANTAudioProcessor setBetween;
         setBetween.prepareToPlay (48000.0, 512);

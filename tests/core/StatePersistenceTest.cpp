@@ -70,8 +70,8 @@ namespace
         EXPECT_TRUE (xml->hasTagName ("Parameters"));
         EXPECT_EQ (xml->getNumChildElements(), 6);
 
-        const Values defaults { { "style", 0.0f }, { "depth", 0.4f }, { "hue", 0.5f },
-                                { "expanse", 0.24f }, { "mix", 1.0f }, { "infernoDrive", 7.2f } };
+        const Values defaults { { "style", 0.0f }, { "depth", 0.4f }, { "hue", 0.45f },
+                                { "expanse", 0.35f }, { "mix", 1.0f }, { "infernoDrive", 7.2f } };
 
         for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
             EXPECT_FLOAT_EQ (static_cast<float> (param->getDoubleAttribute ("value")),
@@ -176,7 +176,7 @@ namespace
         const auto values = rawValues (processor);
         EXPECT_FLOAT_EQ (values.at ("hue"), 0.8f);
         EXPECT_FLOAT_EQ (values.at ("mix"), 1.0f);
-        EXPECT_FLOAT_EQ (values.at ("expanse"), 0.24f);
+        EXPECT_FLOAT_EQ (values.at ("expanse"), 0.35f);
         EXPECT_FLOAT_EQ (values.at ("depth"), 0.3f);
         EXPECT_FLOAT_EQ (values.at ("infernoDrive"), 7.2f);
         EXPECT_FLOAT_EQ (values.at ("style"), 2.0f);

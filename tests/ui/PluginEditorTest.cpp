@@ -1,3 +1,4 @@
+#include "helpers/HostNotifications.h"
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorParameters.h"
 #include "helpers/RecordedLinks.h"
@@ -132,6 +133,26 @@ namespace
 
     // A control the user takes, or whose parameter the host moves, stops animating, and the
     // animation ends with every control showing its parameter's current value.
+    // Only the user's own moves may reach the host: an edit the window made by itself would be
+    // recorded as automation or written over a project the host has just restored.
+    TEST (Editor, OpeningAndAnimatingTellTheHostNothing)
+    {
+        ORVANTAudioProcessor processor;
+        set (processor, "style", 1.0f);
+        set (processor, "hue", 0.6f);
+        HostNotifications host (processor);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            ORVANTAudioProcessorEditor editor (processor);
+
+            for (int tick = 0; tick < 40; ++tick)
+                editor.timerCallback();
+        }
+
+        EXPECT_TRUE (host.changedParameters().empty());
+    }
+
     TEST (Editor, OpeningAnimationYieldsToTheUserAndTheHost)
     {
         OpenEditor open;

@@ -1,0 +1,9 @@
+-- A noise burst at 1 s into ORVANT, with Mix automated from 0 at 1.5 s to 1 at 5.5 s.
+dofile (os.getenv ("ORVANT_LUA_DIR") .. "/orvant.lua")
+
+Orvant.newSession()
+local track = Orvant.newTrack ("Reverb", 2)
+Orvant.insertNoiseBurst (track, 1.0)
+local controls = Orvant.controls (Orvant.insertPlugin (track, 1))
+Orvant.automate (controls.mix, { { 0, 0 }, { 1.5, 0 }, { 5.5, 1 } })
+Orvant.saveAndClose()
