@@ -30,9 +30,9 @@ spectrogram() # WAV TITLE
 
 for style in Canyon Cathedral Inferno; do
     "$render" "$demo_dir/dry.wav" "$demo_dir/wet-$style.wav" --style "$style" --mix 0.5 --tail 6
-    spectrogram "$demo_dir/wet-$style.wav" "ORVANT $style: plucked phrase, Mix 50 %, the style's preset"
+    spectrogram "$demo_dir/wet-$style.wav" "ORVANT $style: plucked phrase, Mix 50 %, the other values a fresh instance's"
     "$render" impulse "$demo_dir/impulse-response-$style.wav" --style "$style" --tail 20
-    spectrogram "$demo_dir/impulse-response-$style.wav" "ORVANT $style: impulse response, Mix 100 %, the style's preset"
+    spectrogram "$demo_dir/impulse-response-$style.wav" "ORVANT $style: impulse response, Mix 100 %, the other values a fresh instance's"
 done
 
 echo "demo written to $demo_dir"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tools and the tests need.
+# Installs the Debian packages ORVANT needs: what building and rendering need, and with --tests
+# also what the tests run (the test framework, sanitizers, X server, LV2 tools, Ardour, the reverb
+# the benchmarks compare against).
 # Idempotent: when everything is present it only checks and returns.
+# Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 
 packages=(
@@ -10,12 +13,23 @@ packages=(
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev libjpeg-dev libpng-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev zlib1g-dev
-    googletest libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils lilv-utils sordi liblilv-dev sox valgrind python3
-    clang libclang-rt-14-dev
-    dragonfly-reverb-lv2    # the reverb bench/peer-compare.sh measures ORVANT against
+    sox python3
     fonts-liberation2 fonts-lato fonts-dejavu-core fontconfig
 )
+
+test_packages=(
+    googletest libgtest-dev libbenchmark-dev
+    xvfb xauth x11-utils lilv-utils sordi liblilv-dev valgrind
+    clang libclang-rt-14-dev
+    ardour jalv              # real hosts: Ardour headless, jalv the LV2 reference host
+    dragonfly-reverb-lv2     # the reverb bench/peer-compare.sh measures ORVANT against
+)
+
+case "${1:-}" in
+    --tests) packages+=("${test_packages[@]}") ;;
+    "") ;;
+    *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,5 +47,13 @@ echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# apt and dpkg narrate every package; their log is shown only when something fails.
+log="$(mktemp -t orvant-setup.XXXXXX.log)"
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } > "$log" 2>&1; then
+    cat "$log"
+    echo "setup: FAILED to install packages (log: $log)"
+    exit 1
+fi
+rm -f "$log"
+echo "setup: installed ${#missing[@]} package(s)"
