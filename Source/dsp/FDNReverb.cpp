@@ -814,11 +814,12 @@ ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* r
 {
     const auto n = static_cast<size_t> (count);
 
-    // One bad sample from upstream must not poison the input filters for the rest of the session.
+    // One bad sample from upstream must not poison the input filters for the rest of the session,
+    // nor a huge one fill the lines with values whose sums overflow for minutes.
     for (size_t i = 0; i < n; ++i)
     {
-        inputLeft[i] = finiteOrZero (left[i]);
-        inputRight[i] = finiteOrZero (right[i]);
+        inputLeft[i] = usableInput (left[i]);
+        inputRight[i] = usableInput (right[i]);
     }
 
     inputHighPass.process (inputLeft.data(), inputRight.data(), count);

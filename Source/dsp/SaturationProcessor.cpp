@@ -1,4 +1,5 @@
 #include "SaturationProcessor.h"
+#include "Finite.h"
 #include "Smoothing.h"
 
 #include <algorithm>
@@ -158,8 +159,9 @@ void SaturationProcessor::processInOrder (float* samples, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        // A non-finite input would poison the envelope and both filters for good.
-        const float input = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        // A non-finite input, or one whose square overflows, would poison the envelope and both
+        // filters for good.
+        const float input = usableInput (samples[i]);
         const float d = smoothedDrive.getNextValue();
         const float v = applySaturation (input, d);
         samples[i] = filterAndLimit (lowShelf, highShelf, v, outputGainFor (smoothedOutputGainDb.getNextValue()));
@@ -197,9 +199,10 @@ void SaturationProcessor::processStereo (float* left, float* right, int numSampl
 
     for (size_t i = 0; i < n; ++i)
     {
-        // A non-finite input would poison the envelope and both filters for good.
-        const float x = std::isfinite (left[i]) ? left[i] : 0.0f;
-        const float xRight = std::isfinite (right[i]) ? right[i] : 0.0f;
+        // A non-finite input, or one whose square overflows, would poison the envelope and both
+        // filters for good.
+        const float x = usableInput (left[i]);
+        const float xRight = usableInput (right[i]);
         rightInput[i] = xRight;
 
         leftState = nextEnvelopeState (leftState, x, drives[i]);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -106,54 +107,71 @@ namespace
         return SignalAnalysis::rms (part);
     }
 
-    // NaN and infinity from a broken upstream plug-in must not reach the speakers nor silence
-    // the reverb for the rest of the session.
-    TEST (HostExtremes, NonFiniteBurstLeavesTheOutputFiniteAndTheReverbRecovers)
+    struct BurstCase
+    {
+        const char* name;
+        std::array<float, 3> samples;   // repeated across the burst, staggered between the channels
+        std::array<float, 3> likewise;  // an ordinary burst the plug-in must treat it as
+    };
+
+    void PrintTo (const BurstCase& c, std::ostream* os) { *os << c.name; }
+
+    class BadInputBurst : public ::testing::TestWithParam<BurstCase> {};
+
+    // NaN and infinity from a broken upstream plug-in are silence; finite samples far beyond full
+    // scale are a very loud input, taken at +60 dBFS. Neither may reach the speakers as non-finite
+    // values, and a second later every style sounds as it does after the ordinary burst it stands
+    // for: no stage left stuck or silent.
+    TEST_P (BadInputBurst, SoundsLikeTheOrdinaryBurstItStandsForASecondLater)
     {
         constexpr double sampleRate = 48000.0;
-        constexpr int blockSize = 480;
+        constexpr int blockSize = 480, burstSamples = 32;
         const int second = static_cast<int> (sampleRate);
 
         for (int style = 0; style < 3; ++style)
         {
             SCOPED_TRACE (testing::Message() << "style " << style);
 
-            auto make = [&] (bool withBurst)
+            auto make = [&] (const std::array<float, 3>& burst)
             {
                 ORVANTAudioProcessor processor;
                 processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
                 set (processor, "style", static_cast<float> (style));
                 processor.prepareToPlay (sampleRate, blockSize);
-                set (processor, "mix", 0.7f);
+                set (processor, "mix", 1.0f);   // the wet signal alone: the dry would hide a silenced reverb
 
                 auto signal = TestSignals::sine (2, 6 * second, 220.0, sampleRate, 0.3f);
                 signal.addFrom (0, 0, TestSignals::noise (1, 6 * second, 0.1f), 0, 0, 6 * second);
 
-                if (withBurst)
-                {
-                    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                          -std::numeric_limits<float>::infinity() };
-
-                    for (int i = 2 * second; i < 2 * second + 2000; ++i)
-                        for (int ch = 0; ch < 2; ++ch)
-                            signal.setSample (ch, i, bad[(i + ch) % 3]);
-                }
+                for (int i = 2 * second; i < 2 * second + burstSamples; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        signal.setSample (ch, i, burst[static_cast<size_t> ((i + ch) % 3)]);
 
                 juce::MidiBuffer midi;
                 TestSignals::processInBlocks (signal, blockSize, [&] (auto& block) { processor.processBlock (block, midi); });
                 return signal;
             };
 
-            const auto clean = make (false);
-            const auto hit = make (true);
+            const auto ordinary = make (GetParam().likewise);
+            const auto hit = make (GetParam().samples);
 
             ASSERT_TRUE (TestSignals::allFinite (hit));
 
-            // A second after the burst the music and its reverb sound as loud as without it.
-            const float cleanLevel = rms (clean, 4 * second, second);
-            const float hitLevel = rms (hit, 4 * second, second);
-            EXPECT_GT (hitLevel, 0.5f * cleanLevel);
-            EXPECT_LT (hitLevel, 2.0f * cleanLevel);
+            const float ordinaryLevel = rms (ordinary, 3 * second, second);
+            const float hitLevel = rms (hit, 3 * second, second);
+            EXPECT_GT (hitLevel, 0.8f * ordinaryLevel);
+            EXPECT_LT (hitLevel, 1.25f * ordinaryLevel);
         }
     }
+
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float largest = std::numeric_limits<float>::max();
+    constexpr float plus60dB = 1000.0f;
+
+    INSTANTIATE_TEST_SUITE_P (Bursts, BadInputBurst, ::testing::Values (
+        BurstCase { "nonFinite", {{ nan, infinity, -infinity }}, {{ 0.0f, 0.0f, 0.0f }} },
+        BurstCase { "beyondTheEnvelopesSquares", {{ 2.0e20f, -3.0e20f, 1.0e25f }}, {{ plus60dB, -plus60dB, plus60dB }} },
+        BurstCase { "largestFloats", {{ largest, -largest, largest }}, {{ plus60dB, -plus60dB, plus60dB }} }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }

@@ -2,6 +2,7 @@
 // calls in the same order, 10 s of noise bursts with every setting automated and style switches,
 // at each rate and block size a host may use, must give the same samples, bit for bit.
 #include "dsp/FDNReverb.h"
+#include "dsp/Finite.h"
 #include "dsp/ImmersionProcessor.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/ShimmerProcessor.h"
@@ -241,8 +242,9 @@ namespace
     }
 
     /** Stereo material for the saturation, whose right channel's envelope starts from where
-        the left one ended: channels far apart in level, and a left channel whose envelope
-        overflows, so the right's run can never meet one from another start. */
+        the left one ended: channels far apart in level, and a left channel with a sample far
+        beyond full scale (the largest the stage takes as it is), which its envelope is slowest to
+        forget. Beyond that the stage holds the sample, where the reference could overflow for good. */
     struct SaturationMaterial
     {
         const char* name;
@@ -293,7 +295,7 @@ namespace
         SaturationMaterial { "faintLeftLoudRight", [] (int, float n) { return n * 1.0e-4f; }, [] (int, float n) { return n * 2.0f; } },
         SaturationMaterial { "oppositePolarity", [] (int s, float) { return std::sin (0.01f * static_cast<float> (s)); },
                                                  [] (int s, float) { return -std::sin (0.01f * static_cast<float> (s)); } },
-        SaturationMaterial { "leftOverflowsTheEnvelope", [] (int s, float n) { return s == 700 ? 1.0e30f : n; }, [] (int, float n) { return n; } }),
+        SaturationMaterial { "leftAtTheLargestSampleTaken", [] (int s, float n) { return s == 700 ? largestInputSample : n; }, [] (int, float n) { return n; } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     // Blocks longer than the stage was prepared for, and a mono block, take the sample-by-sample path.

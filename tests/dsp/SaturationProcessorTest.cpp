@@ -76,6 +76,52 @@ namespace
         EXPECT_TRUE (std::isfinite (stage.getEnvelope()));
     }
 
+    struct BadSampleCase
+    {
+        const char* name;
+        float left, right;
+    };
+
+    void PrintTo (const BadSampleCase& c, std::ostream* os) { *os << c.name; }
+
+    class BadSamples : public ::testing::TestWithParam<BadSampleCase> {};
+
+    // The envelope forgets where it started within a few samples and the tilt's memory is short,
+    // so a second after a bad burst the stage gives what it gives without one.
+    TEST_P (BadSamples, ABurstIsForgottenWithinASecond)
+    {
+        constexpr int blockSize = 512, blocks = 94;   // a second at 48 kHz
+        PreparedStage clean, hit;
+        juce::AudioBuffer<float> cleanBlock, hitBlock;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            cleanBlock = TestSignals::noise (2, blockSize, 0.3f, b);
+            hitBlock = cleanBlock;
+
+            if (b == 0)
+                for (int i = 100; i < 400; ++i)
+                {
+                    hitBlock.setSample (0, i, GetParam().left);
+                    hitBlock.setSample (1, i, GetParam().right);
+                }
+
+            clean.process (cleanBlock, 7.2f, -16.0f);
+            hit.process (hitBlock, 7.2f, -16.0f);
+            ASSERT_TRUE (TestSignals::allFinite (hitBlock)) << "block " << b;
+        }
+
+        EXPECT_GT (cleanBlock.getRMSLevel (0, 0, blockSize), 0.01f);
+        EXPECT_LT (TestSignals::maxAbsDifference (cleanBlock, hitBlock, 0), 1.0e-4f);
+        EXPECT_LT (TestSignals::maxAbsDifference (cleanBlock, hitBlock, 1), 1.0e-4f);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Bursts, BadSamples, ::testing::Values (
+        BadSampleCase { "nonFinite", std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() },
+        BadSampleCase { "squaresOverflow", 2.0e20f, -3.0e20f },
+        BadSampleCase { "largestFloats", std::numeric_limits<float>::max(), -std::numeric_limits<float>::max() }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
     TEST (Saturation, OutputNeverLeavesPlusMinusTwo)
     {
         PreparedStage stage;
