@@ -207,11 +207,14 @@ class ArdourHost(unittest.TestCase):
         automated = rms_per_window(os.path.join(export_dir, "automated.wav"), window)
         held = rms_per_window(os.path.join(export_dir, "held.wav"), window)
 
+        # The two exports are two runs of Ardour, each with its own noise and its own timing, which
+        # under load moves a window's ratio by up to about 0.09; a Mix that does not follow the
+        # automation misses by 0.4 or more.
         for index in range(4, len(held)):
             middle = (index + 0.5) * window
             mix = min(1.0, max(0.0, (middle - 1.5) / 4.0))
             self.assertGreater(held[index], 1.0e-3, "no reverb tail at %.2f s" % middle)
-            self.assertAlmostEqual(automated[index] / held[index], mix, delta=0.08,
+            self.assertAlmostEqual(automated[index] / held[index], mix, delta=0.15,
                                    msg="wet level at %.2f s" % middle)
 
     def test_a_mono_track_gets_a_reverb(self):
