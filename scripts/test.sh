@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Command two: sets the machine up, builds everything and runs every test: the suites, the
-# validators on the built plug-ins, the thread-safety test under ThreadSanitizer, and the
-# sanitizer pass with a short fuzzing run.
+# validators on the built plug-ins, the thread-safety tests under ThreadSanitizer, and the
+# sanitizer pass with short fuzzing runs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,25 +37,34 @@ cmake --build "$quiet_dir" --target ORVANT_VST3 --parallel "$(nproc)"
 bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Release/VST3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so"
 
 # The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
-# clang so the saved-state fuzzer (libFuzzer) shares the build. The suites that drive the built
-# bundles and tools from outside, the long decay measurements and the match against the reference
-# forms run in the first pass only.
+# clang so the fuzzers (libFuzzer) share the build. The suites that drive the built bundles and
+# tools from outside, the long decay measurements and the match against the reference forms run in
+# the first pass only.
 sanitizer_dir="$root/build-sanitizers"
 configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
-cmake --build "$sanitizer_dir" --target orvant_tests orvant_state_fuzzer --parallel "$(nproc)"
+cmake --build "$sanitizer_dir" --target orvant_tests orvant_state_fuzzer orvant_announcement_fuzzer --parallel "$(nproc)"
 
-# A short, fixed fuzzing run from the checked-in real states (new findings go to a scratch corpus).
-fuzz_corpus="$(mktemp -d)"
-trap 'rm -rf "$fuzz_corpus"' EXIT
-fuzz_log="$sanitizer_dir/state-fuzzer.log"
-if ! "$sanitizer_dir/tests/orvant_state_fuzzer" -seed=1 -runs=30000 -max_len=4096 -timeout=10 \
-        -dict="$root/tests/fuzz/state.dict" "$fuzz_corpus" "$root/tests/fuzz/corpus" > "$fuzz_log" 2>&1; then
-    tail -n 60 "$fuzz_log"
-    echo "state fuzzer: FAILED (log: $fuzz_log)"
-    exit 1
-fi
-echo "state fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_log"), no crash, hang or bad value"
+# Short, fixed fuzzing runs from the checked-in real inputs (new findings go to a scratch corpus).
+scratch_corpus="$(mktemp -d)"
+trap 'rm -rf "$scratch_corpus"' EXIT
+
+fuzz() # NAME TARGET DICTIONARY CORPUS RUNS MAX_LEN WHAT_IT_CHECKS
+{
+    local log="$sanitizer_dir/$1-fuzzer.log"
+    mkdir -p "$scratch_corpus/$1"
+    if ! "$sanitizer_dir/tests/$2" -seed=1 -runs="$5" -max_len="$6" -timeout=10 \
+            -dict="$root/tests/fuzz/$3" "$scratch_corpus/$1" "$root/tests/fuzz/$4" > "$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "$1 fuzzer: FAILED (log: $log)"
+        exit 1
+    fi
+    echo "$1 fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log"), $7"
+}
+
+fuzz state orvant_state_fuzzer state.dict corpus 30000 4096 "no crash, hang or bad value"
+fuzz announcement orvant_announcement_fuzzer announcements.dict announcement-corpus 100000 16384 \
+    "no crash, hang or list breaking the protocol"
 
 # Last, so the run closes on the test runner's summary.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \

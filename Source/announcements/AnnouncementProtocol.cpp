@@ -1,5 +1,8 @@
 #include "AnnouncementProtocol.h"
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
     juce::String escaped (const juce::String& value) { return juce::URL::addEscapeChars (value, false); }
@@ -31,8 +34,71 @@ namespace AnnouncementProtocol
                + "&license_type=" + licenseType;
     }
 
+    bool staysWithinParserLimits (const juce::String& json)
+    {
+        int depth = 0, digits = 0;
+        bool inExponent = false;
+        juce::juce_wchar quote = 0;   // the quote that opened the string being read, 0 outside one
+        bool escaped = false;
+
+        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (quote != 0)
+            {
+                // The parser takes strings in single quotes as well as double.
+                if (! escaped && c == quote)
+                    quote = 0;
+
+                escaped = ! escaped && c == '\\';
+                continue;
+            }
+
+            if (juce::CharacterFunctions::isDigit (c))
+            {
+                if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
+                    return false;
+
+                continue;
+            }
+
+            // Digits after an exponent's sign are still the exponent's; any other character ends a run.
+            const bool signOfExponent = inExponent && digits == 0 && (c == '+' || c == '-');
+            inExponent = signOfExponent || c == 'e' || c == 'E';
+            digits = 0;
+
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if ((c == '[' || c == '{') && ++depth > maxNestingDepth)
+                return false;
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+
+        return true;
+    }
+
+    std::optional<std::vector<Announcement>> parseAnnouncementList (const juce::MemoryBlock& body)
+    {
+        const auto* bytes = static_cast<const char*> (body.getData());
+        const auto size = static_cast<int> (juce::jmin (body.getSize(), static_cast<size_t> (std::numeric_limits<int>::max())));
+
+        if (body.isEmpty())
+            return std::nullopt;
+
+        // The framework's parser reads on past a zero byte, where the limits check stops.
+        if (std::memchr (bytes, 0, static_cast<size_t> (size)) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, size))
+            return std::nullopt;
+
+        return parseAnnouncementList (juce::String::fromUTF8 (bytes, size));
+    }
+
     std::optional<std::vector<Announcement>> parseAnnouncementList (const juce::String& body)
     {
+        if (! staysWithinParserLimits (body))
+            return std::nullopt;
+
         const auto response = juce::JSON::parse (body);
 
         // The framework counts arrays as objects too; only a JSON object has named properties.

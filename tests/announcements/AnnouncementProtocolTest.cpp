@@ -82,6 +82,68 @@ namespace
         ParseCase { "empty", "", false, {} }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    juce::String nested (int levels) { return juce::String::repeatedString ("[", levels) + juce::String::repeatedString ("]", levels); }
+    juce::String withTitle (const juce::String& title) { return R"({"announcements":[{"id":"a","title":)" + title + "}]}"; }
+
+    struct LimitCase
+    {
+        const char* name;
+        juce::String body;
+        bool isList;
+        std::vector<juce::String> ids;
+    };
+
+    void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+    class ParserLimits : public ::testing::TestWithParam<LimitCase> {};
+
+    // The framework's parser recurses once per level of nesting (a 240 KB body of brackets overflowed
+    // the stack and took the host down) and adds a number's digits up in fixed-size integers. What
+    // it cannot take safely is a failed check; brackets and digits inside strings are only text.
+    TEST_P (ParserLimits, BoundNestingAndNumbersBeforeTheParserSeesThem)
+    {
+        const auto parsed = AnnouncementProtocol::parseAnnouncementList (GetParam().body);
+        ASSERT_EQ (parsed.has_value(), GetParam().isList) << GetParam().body.substring (0, 200);
+
+        if (parsed)
+        {
+            EXPECT_EQ (ids (*parsed), GetParam().ids);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Bodies, ParserLimits, ::testing::Values (
+        LimitCase { "nothingButBrackets", nested (120000), false, {} },
+        LimitCase { "deepInsideAField", withTitle (nested (50000)), false, {} },
+        LimitCase { "eightLevels", withTitle (nested (5)), true, { "a" } },
+        LimitCase { "nineLevels", withTitle (nested (6)), false, {} },
+        LimitCase { "bracketsInAString", withTitle (R"("[[[[[[[[[[{{{{{{{{{{")"), true, { "a" } },
+        LimitCase { "bracketsAfterAnEscapedQuote", withTitle (R"("\"[[[[[[[[[[\\")"), true, { "a" } },
+        LimitCase { "singleQuotedString", withTitle (R"('"[[[[[[[[[[')"), true, { "a" } },
+        LimitCase { "nestingAfterASingleQuotedQuote", R"({"announcements":[{"id":'"',"title":)" + nested (50) + "}]}", false, {} },
+        LimitCase { "eighteenDigits", R"({"announcements":[{"id":123456789012345678}]})", true, { "123456789012345678" } },
+        LimitCase { "nineteenDigits", R"({"announcements":[{"id":9999999999999999999}]})", false, {} },
+        LimitCase { "digitsInAString", R"({"announcements":[{"id":"99999999999999999999999999"}]})", true, { "99999999999999999999999999" } },
+        LimitCase { "longExponent", R"({"announcements":[{"id":"a","n":1e-2147483649}]})", false, {} },
+        LimitCase { "shortExponent", R"({"announcements":[{"id":"a","n":1.5e-300}]})", true, { "a" } }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // Found by the fuzzer: the framework's text reading steps over a broken UTF-8 sequence, and over
+    // the string's end with it; its parser reads on past a zero byte, into a number too long for it.
+    TEST (ParseAnnouncements, BytesThatAreNotUtf8TextAreNoList)
+    {
+        const juce::String valid (juce::CharPointer_UTF8 ("{\"announcements\":[{\"id\":\"caf\xc3\xa9\"}]}"));
+        const juce::MemoryBlock text (valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+        const auto parsed = AnnouncementProtocol::parseAnnouncementList (text);
+        ASSERT_TRUE (parsed.has_value());
+        EXPECT_EQ (ids (*parsed), std::vector<juce::String> { juce::CharPointer_UTF8 ("caf\xc3\xa9") });
+
+        for (const auto* broken : { "{\"announcements\":[{\"id\":\"\xff\xff\xff\"}]}", "{\"announcements\":[]}\xe2\x82" })
+            EXPECT_FALSE (AnnouncementProtocol::parseAnnouncementList (juce::MemoryBlock (broken, std::strlen (broken))).has_value()) << broken;
+
+        const char withZeroByte[] = "{\"announcements\":[{\"id\":\"a\"}]}\0 99999999999999999999999";
+        EXPECT_FALSE (AnnouncementProtocol::parseAnnouncementList (juce::MemoryBlock (withZeroByte, sizeof (withZeroByte) - 1)).has_value());
+    }
+
     TEST (ParseAnnouncements, ReadsEveryFieldAndLeavesMissingOnesEmpty)
     {
         const auto parsed = AnnouncementProtocol::parseAnnouncementList (R"({"announcements":[
