@@ -327,10 +327,17 @@ juce::AudioProcessorEditor* ORVANTAudioProcessor::createEditor()
 }
 
 #if ORVANT_ANNOUNCEMENTS
-void ORVANTAudioProcessor::checkForAnnouncements()
+void ORVANTAudioProcessor::checkForAnnouncements (std::function<void()> whenDone)
 {
-    if (auto fetched = announcementClient.fetch())
-        announcements = std::move (*fetched);
+    // The client goes with the processor and delivers nothing after it, so `this` is still here.
+    announcementClient.fetch ([this, whenDone = std::move (whenDone)] (std::optional<std::vector<Announcement>> fetched)
+    {
+        if (fetched.has_value())
+            announcements = std::move (*fetched);
+
+        if (whenDone)
+            whenDone();
+    });
 }
 
 void ORVANTAudioProcessor::trackAnnouncementAction (const juce::String& announcementId, const juce::String& action)

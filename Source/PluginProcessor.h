@@ -76,10 +76,12 @@ public:
     std::vector<Announcement> announcements;
 
    #if ORVANT_ANNOUNCEMENTS
-    /** Fetches the announcement list and, when the response is a list, replaces announcements.
-        Blocks the message thread for at most the client's bound. */
-    void checkForAnnouncements();
-    /** Sends one report ("shown", "dismissed" or "clicked"); failures are dropped. */
+    /** Fetches the announcement list without waiting for it: when the answer is in (on the message
+        thread, later), a list replaces announcements, and then `whenDone` runs either way. Nothing
+        runs if the processor has gone by then. */
+    void checkForAnnouncements (std::function<void()> whenDone);
+    /** Sends one report ("shown", "dismissed" or "clicked") after those sent before it, without
+        waiting for it; failures are dropped. */
     void trackAnnouncementAction (const juce::String& announcementId, const juce::String& action);
     AnnouncementClient& getAnnouncementClient() noexcept { return announcementClient; }
    #endif

@@ -1,7 +1,16 @@
 #include "AnnouncementClient.h"
 
 #include "AnnouncementProtocol.h"
+#include "BoundedHttp.h"
 #include "DeviceFingerprint.h"
+#include "LeftoverThreads.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace
 {
@@ -36,25 +45,125 @@ namespace
     }
 }
 
+/** The queue and what the worker thread uses, shared by the client and its thread: whichever lets
+    go last destroys it, which never waits for the network. */
+struct AnnouncementClient::Worker
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void (Worker&)>> jobs;
+    bool stopping = false;
+    BoundedHttp http;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>> (false);
+
+    void run()
+    {
+        for (;;)
+        {
+            std::function<void (Worker&)> job;
+
+            {
+                std::unique_lock<std::mutex> held (lock);
+                wake.wait (held, [this] { return stopping || ! jobs.empty(); });
+
+                if (stopping)
+                    return;
+
+                job = std::move (jobs.front());
+                jobs.pop_front();
+            }
+
+            job (*this);
+        }
+    }
+
+    /** Posts to the message thread unless the client has gone; under the lock the client's
+        destructor takes, so nothing is posted once it has passed. */
+    void post (std::function<void()> message)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+
+        if (! stopping)
+            juce::MessageManager::callAsync (std::move (message));
+    }
+};
+
+/** Read and written on the message thread only. */
+struct AnnouncementClient::Delivery
+{
+    bool open = true;
+};
+
 AnnouncementClient::AnnouncementClient()
     : serverBase (serverBaseForThisProcess()),
-      fingerprint (DeviceFingerprint::forThisMachine())
+      fingerprint (DeviceFingerprint::forThisMachine()),
+      delivery (std::make_shared<Delivery>())
 {
 }
 
-std::optional<std::vector<Announcement>> AnnouncementClient::fetch()
+AnnouncementClient::~AnnouncementClient()
 {
-    const auto body = http.request (juce::URL (AnnouncementProtocol::checkUrl (serverBase, fingerprint)),
-                                    BoundedHttp::Method::get, limits);
+    delivery->open = false;
 
-    if (! body)
-        return std::nullopt;
+    if (worker == nullptr)
+        return;
 
-    return AnnouncementProtocol::parseAnnouncementList (*body);
+    {
+        const std::lock_guard<std::mutex> held (worker->lock);
+        worker->stopping = true;
+        worker->jobs.clear();
+    }
+
+    worker->wake.notify_all();
+    worker->http.cancel();
+    LeftoverThreads::adopt (std::move (thread), [ended = worker->ended] { return ended->load(); });
+}
+
+void AnnouncementClient::enqueue (std::function<void (Worker&)> job)
+{
+    if (worker == nullptr)
+    {
+        worker = std::make_shared<Worker>();
+        thread = std::thread ([shared = worker]() mutable
+        {
+            shared->run();
+
+            // Let go of the worker first: when the client has gone this destroys it, and this
+            // thread must not count as ended (to be joined) until that is done.
+            const auto ended = shared->ended;
+            shared.reset();
+            ended->store (true);
+        });
+    }
+
+    {
+        const std::lock_guard<std::mutex> held (worker->lock);
+        worker->jobs.push_back (std::move (job));
+    }
+
+    worker->wake.notify_one();
+}
+
+void AnnouncementClient::fetch (ListHandler onList)
+{
+    const juce::URL url (AnnouncementProtocol::checkUrl (serverBase, fingerprint));
+
+    enqueue ([url, onList = std::move (onList), to = delivery] (Worker& w)
+    {
+        // Read on the worker too: a large body is no work for the host's window.
+        const auto body = w.http.request (url, BoundedHttp::Method::get, limits);
+        auto list = body.has_value() ? AnnouncementProtocol::parseAnnouncementList (*body) : std::nullopt;
+
+        w.post ([onList, to, list = std::move (list)]
+        {
+            if (to->open)
+                onList (list);
+        });
+    });
 }
 
 void AnnouncementClient::report (const juce::String& announcementId, const juce::String& action)
 {
-    http.request (juce::URL (AnnouncementProtocol::reportUrl (serverBase, announcementId, action, fingerprint)),
-                  BoundedHttp::Method::post, limits);
+    const juce::URL url (AnnouncementProtocol::reportUrl (serverBase, announcementId, action, fingerprint));
+    enqueue ([url] (Worker& w) { w.http.request (url, BoundedHttp::Method::post, limits); });
 }

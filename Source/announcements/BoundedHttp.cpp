@@ -1,59 +1,123 @@
 #include "BoundedHttp.h"
+#include "LeftoverThreads.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 
 namespace
 {
     constexpr int readChunkBytes = 4096;
-    constexpr int maxRedirects = 5;
-    constexpr int firstSuccessStatus = 200, firstNonSuccessStatus = 300;
+    constexpr int firstSuccessStatus = 200, firstRedirectStatus = 300, firstErrorStatus = 400;
+
+    bool isRedirect (int status) noexcept { return status >= firstRedirectStatus && status < firstErrorStatus; }
+
+    /** 307 and 308 repeat the request as it was; the others ask for a GET. */
+    bool keepsTheMethod (int status) noexcept { return status == 307 || status == 308; }
+
+    juce::String headerValue (const juce::StringPairArray& headers, const juce::String& name)
+    {
+        for (const auto& key : headers.getAllKeys())
+            if (key.equalsIgnoreCase (name))
+                return headers[key];
+
+        return {};
+    }
+
+    /** "scheme://host[:port]" of an http(s) address. */
+    juce::String originOf (const juce::String& address)
+    {
+        const int hostStart = address.indexOf ("://") + 3;
+        const int pathStart = address.indexOfChar (hostStart, '/');
+        return pathStart < 0 ? address : address.substring (0, pathStart);
+    }
 }
 
-/** What the waiting caller and the worker share. */
+/** What the waiting caller and the request's thread share. */
 struct BoundedHttp::Exchange
 {
     std::mutex lock;
     std::condition_variable finishedSignal;
-    juce::WebInputStream* stream = nullptr;   // while the worker has one open
+    juce::WebInputStream* stream = nullptr;   // while the request's thread has one open
     bool abandoned = false;                   // the caller gave up: cancel, keep nothing
     bool finished = false;
-    std::optional<juce::String> body;
+    std::optional<juce::MemoryBlock> body;
+
+    /** Under the lock: gives up on the request, cancelling its open stream. */
+    void abandon()
+    {
+        abandoned = true;
+
+        if (stream != nullptr)
+            stream->cancel();
+
+        finishedSignal.notify_all();
+    }
 };
 
 BoundedHttp::~BoundedHttp()
 {
-    for (auto& worker : abandoned)
-        worker.thread.join();
-}
-
-std::optional<juce::String> BoundedHttp::request (const juce::URL& url, Method method, Limits limits)
-{
+    cancel();
     joinFinishedWorkers();
 
-    auto exchange = std::make_shared<Exchange>();
-    std::thread thread (perform, exchange, url, method, limits);
+    for (auto& worker : abandoned)
+        LeftoverThreads::adopt (std::move (worker.thread), [exchange = worker.exchange]
+        {
+            const std::lock_guard<std::mutex> held (exchange->lock);
+            return exchange->finished;
+        });
+}
 
-    std::unique_lock<std::mutex> held (exchange->lock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits.timeoutMs);
+void BoundedHttp::cancel()
+{
+    const std::lock_guard<std::mutex> held (lock);
+    cancelled = true;
 
-    if (exchange->finishedSignal.wait_until (held, deadline, [&exchange] { return exchange->finished; }))
+    if (current != nullptr)
     {
-        auto body = std::move (exchange->body);
-        held.unlock();
-        thread.join();
-        return body;
+        const std::lock_guard<std::mutex> heldExchange (current->lock);
+        current->abandon();
+    }
+}
+
+std::optional<juce::MemoryBlock> BoundedHttp::request (const juce::URL& url, Method method, Limits limits)
+{
+    joinFinishedWorkers();
+    auto exchange = std::make_shared<Exchange>();
+
+    {
+        const std::lock_guard<std::mutex> held (lock);
+
+        if (cancelled)
+            return std::nullopt;
+
+        current = exchange;
     }
 
-    exchange->abandoned = true;
+    std::thread thread (perform, exchange, url, method, limits);
+    std::optional<juce::MemoryBlock> body;
 
-    if (exchange->stream != nullptr)
-        exchange->stream->cancel();
+    {
+        std::unique_lock<std::mutex> held (exchange->lock);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits.timeoutMs);
+        exchange->finishedSignal.wait_until (held, deadline, [&exchange] { return exchange->finished || exchange->abandoned; });
 
-    held.unlock();
-    abandoned.push_back ({ std::move (exchange), std::move (thread) });
-    return std::nullopt;
+        if (exchange->finished && ! exchange->abandoned)
+            body = std::move (exchange->body);
+        else
+            exchange->abandon();
+    }
+
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        current.reset();
+    }
+
+    if (body.has_value())
+        thread.join();
+    else
+        abandoned.push_back ({ std::move (exchange), std::move (thread) });
+
+    return body;
 }
 
 void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL url, Method method, Limits limits)
@@ -75,19 +139,35 @@ void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL 
         exchange->stream = nullptr;
     };
 
-    std::optional<juce::String> body;
+    std::optional<juce::MemoryBlock> body;
 
+    for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         juce::WebInputStream stream (url, false);
-        stream.withConnectionTimeout (limits.timeoutMs).withNumRedirectsToFollow (maxRedirects);
+        stream.withConnectionTimeout (limits.timeoutMs).withNumRedirectsToFollow (0);
 
         if (method == Method::post)
             stream.withCustomRequestCommand ("POST");
 
-        if (lendStream (stream))
-            body = readSuccessfulBody (stream, limits.maxBodyBytes);
+        if (! lendStream (stream))
+            break;
+
+        const bool connected = stream.connect (nullptr);
+        const int status = stream.getStatusCode();
+        std::optional<juce::URL> next;
+
+        if (connected && status >= firstSuccessStatus && status < firstRedirectStatus)
+            body = readBody (stream, limits.maxBodyBytes);
+        else if (connected && isRedirect (status))
+            next = redirectTarget (url, headerValue (stream.getResponseHeaders(), "Location"));
 
         takeStreamBack();
+
+        if (! next.has_value())
+            break;
+
+        url = *next;
+        method = keepsTheMethod (status) ? method : Method::get;
     }
 
     const std::lock_guard<std::mutex> held (exchange->lock);
@@ -96,14 +176,24 @@ void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL 
     exchange->finishedSignal.notify_all();
 }
 
-std::optional<juce::String> BoundedHttp::readSuccessfulBody (juce::WebInputStream& stream, size_t maxBodyBytes)
+std::optional<juce::URL> BoundedHttp::redirectTarget (const juce::URL& from, const juce::String& location)
 {
-    const bool connected = stream.connect (nullptr);
-    const int status = stream.getStatusCode();
+    const auto target = location.trim();
+    const bool fromSecure = from.toString (true).startsWithIgnoreCase ("https://");
 
-    if (! connected || status < firstSuccessStatus || status >= firstNonSuccessStatus)
-        return std::nullopt;
+    if (target.startsWithIgnoreCase ("https://") || (! fromSecure && target.startsWithIgnoreCase ("http://")))
+        return juce::URL (target);
 
+    // A path on the same server; "//host/..." would be another server under the same scheme,
+    // which an absolute address says more plainly.
+    if (target.startsWithChar ('/') && ! target.startsWith ("//"))
+        return juce::URL (originOf (from.toString (true)) + target);
+
+    return std::nullopt;
+}
+
+std::optional<juce::MemoryBlock> BoundedHttp::readBody (juce::WebInputStream& stream, size_t maxBodyBytes)
+{
     juce::MemoryOutputStream body;
     char chunk[readChunkBytes];
 
@@ -123,7 +213,7 @@ std::optional<juce::String> BoundedHttp::readSuccessfulBody (juce::WebInputStrea
     if (stream.isError())
         return std::nullopt;
 
-    return body.toUTF8();
+    return body.getMemoryBlock();
 }
 
 void BoundedHttp::joinFinishedWorkers()

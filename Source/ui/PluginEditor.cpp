@@ -297,9 +297,8 @@ void ORVANTAudioProcessorEditor::scheduleAnnouncementCheck()
 
 void ORVANTAudioProcessorEditor::checkForAnnouncementsNow()
 {
-    processorRef.checkForAnnouncements();
-
-    juce::MessageManager::callAsync ([editor = EditorPointer (this)]
+    // The answer comes back as a message; a window closed by then shows nothing.
+    processorRef.checkForAnnouncements ([editor = EditorPointer (this)]
     {
         if (editor != nullptr)
             editor->showFirstAnnouncement();

@@ -1,8 +1,12 @@
-// The client against a real HTTP server on 127.0.0.1: what goes over the wire, and how failures of
-// every kind leave the stored announcements alone and the message thread free within the bound.
+// The client against a real HTTP server on 127.0.0.1: what goes over the wire, how failures of
+// every kind leave the stored announcements alone, and that the message thread never waits for
+// any of it. The ThreadSanitizer build runs these too.
 #include "PluginProcessor.h"
 #include "announcements/AnnouncementProtocol.h"
+#include "announcements/BoundedHttp.h"
+#include "announcements/LeftoverThreads.h"
 #include "helpers/AnnouncementServer.h"
+#include "helpers/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +16,16 @@ namespace
         {"id":"spring","type":"promo","title":"Spring sale","message":"All reverbs 30 % off","link_text":"Shop now","link_url":"https://www.zantoriaudio.com/sale"},
         {"id":42,"title":"Second"}]})";
 
+    constexpr juce::uint32 boundMs = AnnouncementClient::requestTimeoutMs;
+    constexpr juce::uint32 slackMs = 1500;          // thread start-up and scheduling on a busy machine
+    constexpr juce::uint32 returnsAtOnceMs = 50;    // what a call may take on the message thread
+
     using Query = std::vector<std::pair<juce::String, juce::String>>;
 
     /** A processor whose client talks to the local server, serving the given list. */
     struct ClientAndServer
     {
-        explicit ClientAndServer (const char* json) : server (json)
+        explicit ClientAndServer (const char* json, const char* misbehave = "none") : server (json, misbehave)
         {
             processor.getAnnouncementClient().setServer (server.getBaseUrl());
         }
@@ -26,13 +34,44 @@ namespace
         ORVANTAudioProcessor processor;
     };
 
+    /** Starts a check, timing the call itself, then runs the message loop until its answer is in. */
+    struct Check
+    {
+        explicit Check (ORVANTAudioProcessor& processor)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+            processor.checkForAnnouncements ([this] { answered = true; });
+            callMs = juce::Time::getMillisecondCounter() - start;
+        }
+
+        bool waitForAnswer (juce::uint32 timeoutMs = boundMs + slackMs)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+            const bool arrived = MessageLoop::runUntil ([this] { return answered; }, static_cast<int> (timeoutMs));
+            answerMs = juce::Time::getMillisecondCounter() - start;
+            return arrived;
+        }
+
+        bool answered = false;
+        juce::uint32 callMs = 0, answerMs = 0;
+    };
+
+    bool waitForRequests (const AnnouncementServer& server, size_t count)
+    {
+        return MessageLoop::runUntil ([&server, count] { return server.requests().size() >= count; },
+                                      static_cast<int> (boundMs + slackMs));
+    }
+
     TEST (AnnouncementClient, CheckStoresTheListAndSendsItsKeysInOrder)
     {
         ClientAndServer c (twoAnnouncements);
         ASSERT_TRUE (c.server.isRunning());
         auto& [server, processor] = c;
         processor.getAnnouncementClient().setFingerprint ("my box/home 2");
-        processor.checkForAnnouncements();
+
+        Check check (processor);
+        EXPECT_TRUE (processor.announcements.empty()) << "the list arrives later, as a message";
+        ASSERT_TRUE (check.waitForAnswer());
 
         ASSERT_EQ (processor.announcements.size(), 2u);
         EXPECT_EQ (processor.announcements[0].title, "Spring sale");
@@ -46,12 +85,14 @@ namespace
 
         // The id the server gave as the number 42 goes back as its text.
         processor.trackAnnouncementAction (processor.announcements[1].id, AnnouncementProtocol::shown);
+        ASSERT_TRUE (waitForRequests (server, 2));
         const auto reports = server.requestsTo (AnnouncementProtocol::reportPath);
         ASSERT_EQ (reports.size(), 1u);
         EXPECT_TRUE (reports[0].rawQuery.startsWith ("announcement_id=42&action=shown&")) << reports[0].rawQuery;
     }
 
-    TEST (AnnouncementClient, ReportsArePostsWithTheirKeysInOrder)
+    // Reports go out one after another in the order they were made: "shown" before "clicked".
+    TEST (AnnouncementClient, ReportsArePostsSentInTheOrderTheyWereMade)
     {
         ClientAndServer c (twoAnnouncements);
         ASSERT_TRUE (c.server.isRunning());
@@ -61,6 +102,7 @@ namespace
         for (const auto* action : { AnnouncementProtocol::shown, AnnouncementProtocol::clicked, AnnouncementProtocol::dismissed })
             processor.trackAnnouncementAction ("42", action);
 
+        ASSERT_TRUE (waitForRequests (server, 3));
         const auto reports = server.requestsTo (AnnouncementProtocol::reportPath);
         ASSERT_EQ (reports.size(), 3u);
 
@@ -78,8 +120,10 @@ namespace
         ClientAndServer c (twoAnnouncements);
         ASSERT_TRUE (c.server.isRunning());
         auto& [server, processor] = c;
-        processor.checkForAnnouncements();
+        Check check (processor);
         processor.trackAnnouncementAction ("spring", AnnouncementProtocol::shown);
+        ASSERT_TRUE (check.waitForAnswer());
+        ASSERT_TRUE (waitForRequests (server, 2));
 
         const auto requests = server.requests();
         ASSERT_EQ (requests.size(), 2u);
@@ -105,14 +149,12 @@ namespace
 
     class FailedCheck : public ::testing::TestWithParam<FailureCase> {};
 
-    // Each failure leaves the previous list in place and hands the message thread back within
-    // the bound, however the server misbehaves: refusing, erroring, garbling, flooding, stalling
-    // or trickling one byte a second.
-    TEST_P (FailedCheck, ChangesNothingAndReturnsWithinTheBound)
+    // However the server misbehaves (refusing, erroring, garbling, flooding, stalling, trickling one
+    // byte a second, nesting its answer deep enough to overflow a recursive parser, redirecting in
+    // a loop, to another scheme, or to any of the above), the calls return at once, the answer
+    // comes within the bound, and the previous list stays.
+    TEST_P (FailedCheck, ChangesNothingAndNeverHoldsTheMessageThread)
     {
-        constexpr juce::uint32 boundMs = AnnouncementClient::requestTimeoutMs;
-        constexpr juce::uint32 slackMs = 500;   // thread start-up and scheduling on a busy machine
-
         const bool refused = juce::String (GetParam().misbehave) == "refused";
         std::unique_ptr<AnnouncementServer> server;
 
@@ -126,20 +168,18 @@ namespace
         processor.getAnnouncementClient().setServer (refused ? AnnouncementServer::refusingBaseUrl() : server->getBaseUrl());
         processor.announcements = { Announcement { "previous", "", "Earlier news", "", "", "" } };
 
-        const auto start = juce::Time::getMillisecondCounter();
-        processor.checkForAnnouncements();
-        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+        Check check (processor);
+        EXPECT_LE (check.callMs, returnsAtOnceMs);
+        ASSERT_TRUE (check.waitForAnswer());
+        EXPECT_LE (check.answerMs, boundMs + slackMs);
+        std::cout << "  " << GetParam().name << ": answer after " << check.answerMs << " ms\n";
 
         ASSERT_EQ (processor.announcements.size(), 1u);
         EXPECT_EQ (processor.announcements[0].id, "previous");
-        EXPECT_LE (elapsed, boundMs + slackMs);
-        RecordProperty ("elapsedMs", static_cast<int> (elapsed));
-        std::cout << "  " << GetParam().name << ": check returned after " << elapsed << " ms\n";
 
-        // A report to the same server is bounded the same way.
-        const auto reportStart = juce::Time::getMillisecondCounter();
+        const auto start = juce::Time::getMillisecondCounter();
         processor.trackAnnouncementAction ("previous", AnnouncementProtocol::shown);
-        EXPECT_LE (juce::Time::getMillisecondCounter() - reportStart, boundMs + slackMs);
+        EXPECT_LE (juce::Time::getMillisecondCounter() - start, returnsAtOnceMs);
     }
 
     INSTANTIATE_TEST_SUITE_P (Servers, FailedCheck, ::testing::Values (
@@ -148,8 +188,69 @@ namespace
         FailureCase { "notJson", "not-json" },
         FailureCase { "oversizedBody", "oversized" },
         FailureCase { "stalled", "stall" },
-        FailureCase { "trickling", "trickle" }),
+        FailureCase { "trickling", "trickle" },
+        FailureCase { "deeplyNested", "deep-nesting" },
+        FailureCase { "redirectLoop", "redirect-loop" },
+        FailureCase { "redirectToFtp", "redirect-to-ftp" },
+        FailureCase { "redirectThenStalled", "redirect-then-stall" },
+        FailureCase { "redirectThenOversized", "redirect-then-oversized" }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    TEST (AnnouncementRedirects, AreFollowedOnTheSameServer)
+    {
+        ClientAndServer c (twoAnnouncements, "redirect");
+        ASSERT_TRUE (c.server.isRunning());
+        Check check (c.processor);
+        ASSERT_TRUE (check.waitForAnswer());
+
+        EXPECT_EQ (c.processor.announcements.size(), 2u);
+        EXPECT_EQ (c.server.requestsTo ("/after-redirect" + juce::String (AnnouncementProtocol::checkPath)).size(), 1u);
+    }
+
+    TEST (AnnouncementRedirects, StopAfterAFewAndNeverLeaveForAnotherScheme)
+    {
+        {
+            ClientAndServer c (twoAnnouncements, "redirect-loop");
+            ASSERT_TRUE (c.server.isRunning());
+            Check check (c.processor);
+            ASSERT_TRUE (check.waitForAnswer());
+            EXPECT_EQ (c.server.requests().size(), static_cast<size_t> (1 + BoundedHttp::maxRedirects));
+        }
+
+        {
+            // The ftp address is this same server's port: a request that went there would show.
+            ClientAndServer c (twoAnnouncements, "redirect-to-ftp");
+            ASSERT_TRUE (c.server.isRunning());
+            Check check (c.processor);
+            ASSERT_TRUE (check.waitForAnswer());
+            MessageLoop::runFor (300);
+            EXPECT_EQ (c.server.requests().size(), 1u);
+        }
+    }
+
+    // A host may delete the plug-in while a request still stalls: the deletion must not wait for
+    // the network, nothing may be delivered to the deleted processor, and the client's threads must
+    // still end by themselves.
+    TEST (AnnouncementClient, AProcessorDeletedMidRequestNeitherWaitsNorHearsBack)
+    {
+        AnnouncementServer server (twoAnnouncements, "stall");
+        ASSERT_TRUE (server.isRunning());
+
+        auto processor = std::make_unique<ORVANTAudioProcessor>();
+        processor->getAnnouncementClient().setServer (server.getBaseUrl());
+        bool answered = false;
+        processor->checkForAnnouncements ([&answered] { answered = true; });
+        processor->trackAnnouncementAction ("queued", AnnouncementProtocol::shown);
+        ASSERT_TRUE (MessageLoop::runUntil ([&server] { return ! server.requests().empty(); }, 5000));
+
+        const auto start = juce::Time::getMillisecondCounter();
+        processor.reset();
+        EXPECT_LE (juce::Time::getMillisecondCounter() - start, returnsAtOnceMs);
+
+        EXPECT_TRUE (MessageLoop::runUntil ([] { return LeftoverThreads::count() == 0; }, static_cast<int> (boundMs + slackMs)));
+        EXPECT_FALSE (answered);
+        EXPECT_EQ (server.requestsTo (AnnouncementProtocol::reportPath).size(), 0u) << "a queued report is dropped";
+    }
 
     // The environment may point the client at a server on this machine (tests, trying the banner
     // locally), never anywhere else.
@@ -177,10 +278,10 @@ namespace
     {
         ClientAndServer c (R"({"announcements":[]})");
         ASSERT_TRUE (c.server.isRunning());
-        auto& [server, processor] = c;
-        processor.announcements = { Announcement { "old", "", "", "", "", "" } };
-        processor.checkForAnnouncements();
+        c.processor.announcements = { Announcement { "old", "", "", "", "", "" } };
+        Check check (c.processor);
+        ASSERT_TRUE (check.waitForAnswer());
 
-        EXPECT_TRUE (processor.announcements.empty());
+        EXPECT_TRUE (c.processor.announcements.empty());
     }
 }

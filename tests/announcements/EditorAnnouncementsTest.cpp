@@ -29,6 +29,13 @@ namespace
         return actions;
     }
 
+    /** Runs the message loop until the server has received `count` reports; reports go out from
+        a worker thread, after the step that made them. */
+    bool waitForReports (const AnnouncementServer& server, int count)
+    {
+        return MessageLoop::runUntil ([&server, count] { return actionsReported (server).size() >= count; }, bannerWaitMs);
+    }
+
     struct Session
     {
         explicit Session (const juce::String& serverBase)
@@ -76,6 +83,7 @@ namespace
             session = std::make_unique<Session> (server->getBaseUrl());
             session->openEditor();
             ASSERT_TRUE (session->waitForBanner());
+            ASSERT_TRUE (waitForReports (*server, 1)) << "the \"shown\" report";
         }
 
         std::unique_ptr<AnnouncementServer> server;
@@ -101,6 +109,7 @@ namespace
         EXPECT_TRUE (s.editor->isShowingAnnouncement());
         EXPECT_EQ (s.processor->announcements.size(), 3u);
 
+        ASSERT_TRUE (waitForReports (server, 1));
         EXPECT_EQ (server.requestsTo (AnnouncementProtocol::checkPath).size(), 1u);
         EXPECT_EQ (actionsReported (server), juce::StringArray ("shown"));
     }
@@ -153,6 +162,7 @@ namespace
         ASSERT_TRUE (s.waitForBanner());
 
         EXPECT_EQ (s.editor->getAnnouncementBanner()->getAnnouncement().id, "spring");
+        ASSERT_TRUE (waitForReports (failing, 1));
         EXPECT_EQ (failing.requestsTo (AnnouncementProtocol::checkPath).size(), 1u);
         EXPECT_EQ (actionsReported (failing), juce::StringArray ("shown"));
     }
@@ -169,6 +179,7 @@ namespace
 
         ASSERT_TRUE (s.waitForBannerToGo());
         EXPECT_FALSE (s.editor->isShowingAnnouncement());
+        ASSERT_TRUE (waitForReports (*server, 2));
         EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "clicked" }));
     }
 
@@ -179,6 +190,7 @@ namespace
 
         s.pressBanner (closePoint);
         ASSERT_TRUE (s.waitForBannerToGo());
+        ASSERT_TRUE (waitForReports (*server, 2));
         EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "dismissed" }));
         EXPECT_TRUE (links->opened.isEmpty());
     }
@@ -191,7 +203,7 @@ namespace
         s.pressBanner (closePoint);
         s.editor.reset();   // the removal step now finds no window and does nothing
 
-        ASSERT_TRUE (MessageLoop::runUntil ([this] { return actionsReported (*server).size() == 2; }, bannerWaitMs));
+        ASSERT_TRUE (waitForReports (*server, 2));
         EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "dismissed" }));
     }
 
@@ -221,6 +233,7 @@ namespace
         s.pressBanner (linkPoint);
         ASSERT_TRUE (s.waitForBannerToGo());
         EXPECT_TRUE (links->opened.isEmpty());
+        ASSERT_TRUE (waitForReports (*server, 2));
         EXPECT_EQ (actionsReported (*server), juce::StringArray ({ "shown", "clicked" }));
     }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if ORVANT_ANNOUNCEMENTS
+ #include "helpers/AnnouncementServer.h"
+#endif
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,9 +15,16 @@ namespace
         juce::String output;
     };
 
-    ToolRun runTool (const juce::StringArray& arguments, bool needsDisplay = false)
+    /** Runs the render tool; `environment` holds extra NAME=value settings for it alone. */
+    ToolRun runTool (const juce::StringArray& arguments, bool needsDisplay = false, const juce::StringArray& environment = {})
     {
         juce::StringArray command;
+
+        if (! environment.isEmpty())
+        {
+            command.add ("env");
+            command.addArray (environment);
+        }
 
         // Parallel tests each start their own X server; xvfb-run -a searches upwards from -n,
         // so different starting numbers keep two of them from racing for the same one.
@@ -241,6 +252,56 @@ namespace
         StateCase { "vst3", ORVANT_VST3_BUNDLE },
         StateCase { "lv2", ORVANT_LV2_BUNDLE }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+   #if ORVANT_ANNOUNCEMENTS
+    struct ServerCase
+    {
+        const char* name;
+        const char* misbehave;   // the local server's mode; "refused" means no server at all
+    };
+
+    void PrintTo (const ServerCase& c, std::ostream* os) { *os << c.name; }
+
+    class HostedEditorOnABadNetwork : public ::testing::TestWithParam<ServerCase> {};
+
+    // The window asks for announcements a second after it opens, here from a server that stalls,
+    // trickles, refuses or answers with a body nested deep enough to overflow a recursive parser.
+    // The host's message thread must never wait for it, nor the host go down.
+    TEST_P (HostedEditorOnABadNetwork, TheHostsWindowNeverWaitsForTheNetwork)
+    {
+        constexpr int longestAllowedWaitMs = 100;
+        const bool refused = juce::String (GetParam().misbehave) == "refused";
+        std::unique_ptr<AnnouncementServer> server;
+
+        if (! refused)
+        {
+            server = std::make_unique<AnnouncementServer> (R"({"announcements":[{"id":"a"}]})", GetParam().misbehave);
+            ASSERT_TRUE (server->isRunning());
+        }
+
+        const auto base = refused ? AnnouncementServer::refusingBaseUrl() : server->getBaseUrl();
+        const auto run = runTool ({ "--editor", "3", "--plugin", ORVANT_VST3_BUNDLE }, true,
+                                  { "ORVANT_ANNOUNCEMENTS_SERVER=" + base });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto wait = run.output.fromFirstOccurrenceOf ("longest message-thread wait ", false, false);
+        ASSERT_TRUE (wait.isNotEmpty()) << run.output;
+        EXPECT_LT (wait.getIntValue(), longestAllowedWaitMs) << run.output;
+        std::cout << "  " << GetParam().name << ": longest message-thread wait " << wait.getIntValue() << " ms\n";
+
+        if (server != nullptr)
+        {
+            EXPECT_EQ (server->requestsTo ("/api/announcements").size(), 1u) << "the check was made";
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Servers, HostedEditorOnABadNetwork, ::testing::Values (
+        ServerCase { "stalling", "stall" },
+        ServerCase { "trickling", "trickle" },
+        ServerCase { "refusing", "refused" },
+        ServerCase { "deeplyNested", "deep-nesting" }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+   #endif
 
     struct ErrorCase
     {

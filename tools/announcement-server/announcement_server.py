@@ -8,7 +8,10 @@ line: method, path, raw query and the parsed query as ordered pairs), and can be
                            [--record requests.jsonl] [--port-file FILE]
 
 MODE: none (default), status-500, not-json, oversized, stall (accepts, then never answers),
-trickle (sends the headers, then one byte a second).
+trickle (sends the headers, then one byte a second), deep-nesting (a body of 120 000 nested arrays),
+or a redirect: redirect (302 to the same request under /after-redirect, answered as usual),
+redirect-then-MODE (the same, then answered in that mode), redirect-loop (302 to itself, for ever),
+redirect-to-ftp (302 to an ftp:// address on this machine).
 
 It listens on 127.0.0.1 only. With --port 0 it picks a free port; the port is printed on the first
 line of standard output ("listening on 127.0.0.1:PORT") and written to --port-file if given.
@@ -28,7 +31,10 @@ CHECK_PATH = "/api/announcements"
 REPORT_PATH = "/api/analytics/announcement"
 OVERSIZED_BYTES = 2 * 1024 * 1024
 STALL_SECONDS = 600
-MODES = ("none", "status-500", "not-json", "oversized", "stall", "trickle")
+DEEP_NESTING_LEVELS = 120000
+AFTER_REDIRECT = "/after-redirect"
+PLAIN_MODES = ("none", "status-500", "not-json", "oversized", "stall", "trickle", "deep-nesting")
+MODES = PLAIN_MODES + ("redirect", "redirect-loop", "redirect-to-ftp") + tuple("redirect-then-" + m for m in PLAIN_MODES[1:])
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -57,8 +63,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def _redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def _misbehave(self):
         mode = self.server.mode
+        if mode.startswith("redirect"):
+            if mode == "redirect-loop":
+                self._redirect(self.path)
+                return True
+            if mode == "redirect-to-ftp":
+                self._redirect("ftp://127.0.0.1:%d%s" % (self.server.server_address[1], self.path))
+                return True
+            if not self.path.startswith(AFTER_REDIRECT):
+                self._redirect(AFTER_REDIRECT + self.path)
+                return True
+            mode = mode[len("redirect-then-"):] if mode.startswith("redirect-then-") else "none"
         if mode == "status-500":
             self._send(500, b"<html><body>Internal Server Error</body></html>", "text/html")
         elif mode == "not-json":
@@ -66,6 +89,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode == "oversized":
             padding = b" " * OVERSIZED_BYTES
             self._send(200, b'{"announcements": [{"id": "big"}]' + padding + b"}")
+        elif mode == "deep-nesting":
+            self._send(200, b"[" * DEEP_NESTING_LEVELS + b"]" * DEEP_NESTING_LEVELS)
         elif mode == "stall":
             time.sleep(STALL_SECONDS)
         elif mode == "trickle":
@@ -86,6 +111,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self._record()
         if self._misbehave():
             return
+        if path.startswith(AFTER_REDIRECT):
+            path = path[len(AFTER_REDIRECT):]
         if path == CHECK_PATH and self.command == "GET":
             self._send(200, pathlib.Path(self.server.json_path).read_bytes())
         elif path == REPORT_PATH and self.command == "POST":

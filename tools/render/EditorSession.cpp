@@ -12,6 +12,8 @@ namespace
 {
     constexpr int stereo = 2;
     constexpr float noiseLevel = 0.25f;
+    // The window's first paint, which the watch leaves out: drawing it is the host's own work.
+    constexpr double firstPaintSeconds = 0.2;
 
     /** Bytes the process's allocator has handed out and not had back, arenas and mappings both. */
     size_t heapInUse()
@@ -103,6 +105,38 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
     }
+
+    /** A short timer on the message thread that notes its longest gap between two ticks: how long
+        the host's user interface could not answer the user, whatever held it. */
+    class MessageThreadWatch : private juce::Timer
+    {
+    public:
+        static constexpr int tickMs = 5;
+
+        MessageThreadWatch()
+        {
+            last = juce::Time::getMillisecondCounterHiRes();
+            startTimer (tickMs);
+        }
+
+        ~MessageThreadWatch() override { stopTimer(); }
+
+        /** The longest gap so far, the time since the last tick included. */
+        double longestGapMs() const
+        {
+            return juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - last);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longest = juce::jmax (longest, now - last);
+            last = now;
+        }
+
+        double last = 0.0, longest = 0.0;
+    };
 }
 
 std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, double sampleRate, int blockSize,
@@ -137,7 +171,11 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
                 HostWindow window (*editor);
                 report.width = editor->getWidth();
                 report.height = editor->getHeight();
-                runMessageLoopFor (seconds);
+                runMessageLoopFor (firstPaintSeconds);
+
+                const MessageThreadWatch watch;
+                runMessageLoopFor (juce::jmax (0.0, seconds - firstPaintSeconds));
+                report.longestMessageThreadWaitMs = juce::jmax (report.longestMessageThreadWaitMs, watch.longestGapMs());
             }
 
             editor.reset();

@@ -366,10 +366,11 @@ namespace
         for (auto bytes : report->heapAfterClose)
             heap.add (juce::String (static_cast<juce::uint64> (bytes)));
 
-        std::printf ("editor of %s opened %d time(s) for %s s: %d x %d, %d audio blocks meanwhile, heap in use after each close: %s bytes\n",
+        std::printf ("editor of %s opened %d time(s) for %s s: %d x %d, %d audio blocks meanwhile, heap in use after each close: %s bytes, longest message-thread wait %d ms\n",
                      pluginFile.getFileName().toRawUTF8(), options.editorCycles,
                      juce::String (*options.editorSeconds, 2).toRawUTF8(), report->width, report->height,
-                     report->blocksRendered, heap.joinIntoString (" ").toRawUTF8());
+                     report->blocksRendered, heap.joinIntoString (" ").toRawUTF8(),
+                     juce::roundToInt (report->longestMessageThreadWaitMs));
         return 0;
     }
 
