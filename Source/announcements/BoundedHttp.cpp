@@ -32,25 +32,29 @@ namespace
     }
 }
 
-/** What the waiting caller and the request's thread share. */
+/** What the waiting caller and the request's thread share. The caller never touches the request's
+    stream: JUCE's stream reads its own state unguarded while another thread cancels it. A request
+    given up on stops at its next step instead, at the latest when the framework's own timeouts end
+    a stalled connection. */
 struct BoundedHttp::Exchange
 {
     std::mutex lock;
     std::condition_variable finishedSignal;
-    juce::WebInputStream* stream = nullptr;   // while the request's thread has one open
-    bool abandoned = false;                   // the caller gave up: cancel, keep nothing
+    bool abandoned = false;   // the caller gave up: stop at the next step, keep nothing
     bool finished = false;
     std::optional<juce::MemoryBlock> body;
 
-    /** Under the lock: gives up on the request, cancelling its open stream. */
+    /** Under the lock. */
     void abandon()
     {
         abandoned = true;
-
-        if (stream != nullptr)
-            stream->cancel();
-
         finishedSignal.notify_all();
+    }
+
+    bool isAbandoned()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return abandoned;
     }
 };
 
@@ -122,26 +126,9 @@ std::optional<juce::MemoryBlock> BoundedHttp::request (const juce::URL& url, Met
 
 void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL url, Method method, Limits limits)
 {
-    // The caller may cancel the stream only while it exists and only under the lock.
-    const auto lendStream = [&exchange] (juce::WebInputStream& stream)
-    {
-        const std::lock_guard<std::mutex> held (exchange->lock);
-
-        if (! exchange->abandoned)
-            exchange->stream = &stream;
-
-        return ! exchange->abandoned;
-    };
-
-    const auto takeStreamBack = [&exchange]
-    {
-        const std::lock_guard<std::mutex> held (exchange->lock);
-        exchange->stream = nullptr;
-    };
-
     std::optional<juce::MemoryBlock> body;
 
-    for (int hop = 0; hop <= maxRedirects; ++hop)
+    for (int hop = 0; hop <= maxRedirects && ! exchange->isAbandoned(); ++hop)
     {
         juce::WebInputStream stream (url, false);
         stream.withConnectionTimeout (limits.timeoutMs).withNumRedirectsToFollow (0);
@@ -149,19 +136,14 @@ void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL 
         if (method == Method::post)
             stream.withCustomRequestCommand ("POST");
 
-        if (! lendStream (stream))
-            break;
-
         const bool connected = stream.connect (nullptr);
         const int status = stream.getStatusCode();
         std::optional<juce::URL> next;
 
         if (connected && status >= firstSuccessStatus && status < firstRedirectStatus)
-            body = readBody (stream, limits.maxBodyBytes);
+            body = readBody (stream, limits.maxBodyBytes, *exchange);
         else if (connected && isRedirect (status))
             next = redirectTarget (url, headerValue (stream.getResponseHeaders(), "Location"));
-
-        takeStreamBack();
 
         if (! next.has_value())
             break;
@@ -192,13 +174,16 @@ std::optional<juce::URL> BoundedHttp::redirectTarget (const juce::URL& from, con
     return std::nullopt;
 }
 
-std::optional<juce::MemoryBlock> BoundedHttp::readBody (juce::WebInputStream& stream, size_t maxBodyBytes)
+std::optional<juce::MemoryBlock> BoundedHttp::readBody (juce::WebInputStream& stream, size_t maxBodyBytes, Exchange& exchange)
 {
     juce::MemoryOutputStream body;
     char chunk[readChunkBytes];
 
     while (! stream.isExhausted())
     {
+        if (exchange.isAbandoned())
+            return std::nullopt;
+
         const int read = stream.read (chunk, readChunkBytes);
 
         if (read <= 0)

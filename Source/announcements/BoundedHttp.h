@@ -12,9 +12,10 @@
     The framework's streams bound only the connection (and on Linux not even that by default): a
     black-holed server or one that trickles its body would hold their reader for minutes. Each
     request runs on a thread of its own that the caller waits for; at the bound, or when cancel()
-    is called, the request is cancelled and the caller goes on at once. A cancelled request winds
-    down by itself; its thread is joined later, and on destruction left to LeftoverThreads, so
-    that destroying the client never waits for the network either.
+    is called, the caller goes on at once and the request stops at its next step (at the latest
+    when the framework's own time-outs end a stalled connection, about the bound later). Its thread
+    is joined later, and on destruction left to LeftoverThreads, so that destroying the client never
+    waits for the network either.
 
     Redirects are followed here rather than by the framework, which would follow them to any
     scheme its transport knows: at most maxRedirects of them, only to http or https (never from
@@ -40,7 +41,8 @@ public:
         nothing otherwise. Blocks the calling thread for at most limits.timeoutMs. */
     std::optional<juce::MemoryBlock> request (const juce::URL& url, Method method, Limits limits);
 
-    /** From any thread: the request under way gives up at once, and every later one at its start. */
+    /** From any thread: the caller of the request under way goes on at once, and every later
+        request fails at its start. */
     void cancel();
 
     /** Where a redirect from `from` with this Location leads: an absolute http or https address
@@ -50,7 +52,7 @@ public:
 private:
     struct Exchange;
     static void perform (const std::shared_ptr<Exchange>& exchange, juce::URL url, Method method, Limits limits);
-    static std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream, size_t maxBodyBytes);
+    static std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream, size_t maxBodyBytes, Exchange& exchange);
     void joinFinishedWorkers();
 
     struct Worker

@@ -247,7 +247,8 @@ namespace
         processor.reset();
         EXPECT_LE (juce::Time::getMillisecondCounter() - start, returnsAtOnceMs);
 
-        EXPECT_TRUE (MessageLoop::runUntil ([] { return LeftoverThreads::count() == 0; }, static_cast<int> (boundMs + slackMs)));
+        // The stalled request's thread ends when the framework's own time-outs end its connection.
+        EXPECT_TRUE (MessageLoop::runUntil ([] { return LeftoverThreads::count() == 0; }, static_cast<int> (2 * boundMs + slackMs)));
         EXPECT_FALSE (answered);
         EXPECT_EQ (server.requestsTo (AnnouncementProtocol::reportPath).size(), 0u) << "a queued report is dropped";
     }

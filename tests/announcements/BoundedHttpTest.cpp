@@ -76,13 +76,16 @@ namespace
         ASSERT_TRUE (server.isRunning());
         BoundedHttp http;
 
-        std::thread canceller ([&http] { juce::Thread::sleep (300); http.cancel(); });
+        // A bound far past the cancel; the framework's own time-outs (a second here) end the
+        // stalled request's thread afterwards.
+        constexpr BoundedHttp::Limits limits { 1000, 1024 };
+        std::thread canceller ([&http] { juce::Thread::sleep (200); http.cancel(); });
         const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, { 5000, 1024 }).has_value());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+        EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, { 60000, 1024 }).has_value());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 700u);
         canceller.join();
 
-        EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, { 5000, 1024 }).has_value());
+        EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, limits).has_value());
         EXPECT_EQ (server.requests().size(), 1u) << "a request after the cancel is not even made";
     }
 
