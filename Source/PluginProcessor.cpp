@@ -189,21 +189,6 @@ void ORVANTAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // prepares before it restores a project hears of it after the restore and writes it back
     // over the project's values. A fresh instance already holds its style's preset.
     chain.applyStyleSettings (style, 0.0f);
-    reportValuesToLv2Host();
-}
-
-void ORVANTAudioProcessor::reportValuesToLv2Host()
-{
-    // JUCE 7's LV2 client tells the host a value only when it changes and never answers a
-    // host that asks, so an LV2 host shows wrong values after loading or restoring until the
-    // user moves each control. A change message with the unchanged value makes the client
-    // send every value with its next block. Other formats read the values themselves, and a
-    // change message there would reach the host as an edit.
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void ORVANTAudioProcessor::releaseResources()
@@ -364,7 +349,6 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
-    reportValuesToLv2Host();
 }
 
 juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)

@@ -91,7 +91,6 @@ private:
     SignalChain::Controls currentControls() const noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, int numSamples);
     static void foldToMid (const juce::AudioBuffer<float>& stereo, juce::AudioBuffer<float>& mono, int numSamples);
-    void reportValuesToLv2Host();
     juce::ValueTree sanitisedState (juce::ValueTree state);
 
     juce::AudioProcessorValueTreeState apvts;

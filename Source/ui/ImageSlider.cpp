@@ -158,6 +158,10 @@ void ImageSlider::mouseDown (const juce::MouseEvent& e)
     dragStartMouseY = e.position.y + pointerToBallCentre;
     dragStartBallY = ballY();
 
+    // The drag's own handling replaces the framework's, which would tell the host that the user
+    // holds the control (a gesture: hosts record touch automation and group the edits by it).
+    gesture = std::make_unique<juce::Slider::ScopedDragNotification> (*this);
+
     if (std::abs (dragStartMouseY - dragStartBallY) > grabDistance)
     {
         const float y = juce::jlimit (trackTop, trackBottom, dragStartMouseY);
@@ -219,6 +223,7 @@ void ImageSlider::endDrag()
 
     isDragging = false;
     dragStartAnchor.reset();
+    gesture.reset();
 
     if (auto* host = findHost())
         host->hideSliderTooltip();

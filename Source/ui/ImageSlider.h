@@ -56,6 +56,7 @@ private:
     float dragStartMouseY = 0.0f;
     float dragStartBallY = 0.0f;
     bool isDragging = false;
+    std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;   // while the user holds the ball
     int tooltipMode = Immerse;
     juce::Font tooltipFont;
     juce::String tooltipText;

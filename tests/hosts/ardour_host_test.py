@@ -167,32 +167,31 @@ class ArdourHost(unittest.TestCase):
         for parameter_id, value in expected.items():
             self.assertAlmostEqual(read[parameter_id], value, places=5, msg="%s: %s" % (what, parameter_id))
 
-    def assert_session_restores_the_set_values(self, session):
+    def assert_session_restores_the_set_values(self, session, controls_read_back=True):
         reopened = self.ardour("reopen.lua", session)
         expected = {pid: p["set"] for pid, p in PARAMETERS.items()}
-        if FORMAT == "lv2":
-            # Ardour 7.3 shows an LV2 parameter declared for patch messages as 0 until it is
-            # moved; what counts is that the plug-in restored its own state.
-            self.assert_values(latest_lv2_state(os.path.join(self.scratch, session)), expected,
-                               "the plug-in's state after reopening")
-        else:
+        if controls_read_back:
             self.assert_values(reopened["reopened"], {pid: to_host_units(pid, v) for pid, v in expected.items()},
                                "Ardour's controls after reopening")
+        if FORMAT == "lv2":
+            self.assert_values(latest_lv2_state(os.path.join(self.scratch, session)), expected,
+                               "the plug-in's own state after reopening")
 
     def test_every_value_survives_saving_and_reopening(self):
         steps = self.ardour("insert-and-set.lua", "orvant", ORVANT_VALUES=self.requested_values())
 
-        if FORMAT == "vst3":
-            defaults = {pid: to_host_units(pid, p["default"]) for pid, p in PARAMETERS.items()}
-            self.assert_values(steps["inserted"], defaults, "a freshly inserted instance")
-
+        defaults = {pid: to_host_units(pid, p["default"]) for pid, p in PARAMETERS.items()}
+        self.assert_values(steps["inserted"], defaults, "a freshly inserted instance")
         self.assert_values(steps["set"], {pid: to_host_units(pid, p["set"]) for pid, p in PARAMETERS.items()},
                            "the values just set")
         self.assert_session_restores_the_set_values("orvant")
 
     def test_a_session_saved_with_the_previous_build_restores(self):
         shutil.copytree(os.path.join(PREVIOUS_BUILD_SESSIONS, FORMAT), os.path.join(self.scratch, "orvant"))
-        self.assert_session_restores_the_set_values("orvant")
+        # The previous LV2 declared its parameters for patch messages, so such a session holds no
+        # values for today's ports: Ardour shows their defaults until the plug-in's window opens and
+        # tells it, while the plug-in runs the values its own state brought back.
+        self.assert_session_restores_the_set_values("orvant", controls_read_back=FORMAT == "vst3")
 
     def test_the_wet_level_follows_mix_automation(self):
         # Mix rises from 0 at 1.5 s to 1 at 5.5 s, after a burst that ends at 1.5 s: from then on

@@ -11,11 +11,7 @@
 namespace
 {
     const juce::String pluginUri { "urn:zantori-audio:orvant" };
-    const juce::String rdfValue { "<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>" };
     const juce::String rdfsLabel { "<http://www.w3.org/2000/01/rdf-schema#label>" };
-    const juce::String scalePoint { "<http://lv2plug.in/ns/lv2core#scalePoint>" };
-    const juce::String lv2Minimum { "<http://lv2plug.in/ns/lv2core#minimum>" };
-    const juce::String lv2Maximum { "<http://lv2plug.in/ns/lv2core#maximum>" };
 
     juce::File bundle() { return juce::File (ORVANT_LV2_BUNDLE); }
 
@@ -159,51 +155,6 @@ namespace
         EXPECT_EQ (audioPorts.size(), 4u);
         for (const auto& port : audioPorts)
             EXPECT_EQ (optionalPorts.count (port), 0u) << port;
-    }
-
-    // Every discrete parameter's scale points carry the plain values a host sends back, labelled
-    // with the parameter's own text for that value; continuous parameters carry none.
-    TEST (Lv2Bundle, ScalePointsCarryEachChoicesPlainValueAndText)
-    {
-        const auto triples = parseTurtle ("dsp.ttl");
-        ASSERT_FALSE (triples.empty()) << "sordi could not read dsp.ttl";
-
-        ORVANTAudioProcessor processor;
-        int discreteParameters = 0;
-
-        for (auto* parameter : processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            ASSERT_NE (ranged, nullptr);
-
-            const auto subject = "<" + pluginUri + ":" + ranged->getParameterID() + ">";
-            const auto minimum = lexical (objectsOf (triples, subject, lv2Minimum).at (0)).getFloatValue();
-            const auto maximum = lexical (objectsOf (triples, subject, lv2Maximum).at (0)).getFloatValue();
-            EXPECT_EQ (minimum, ranged->getNormalisableRange().start);
-            EXPECT_EQ (maximum, ranged->getNormalisableRange().end);
-
-            std::map<float, juce::String> written;
-            for (const auto& point : objectsOf (triples, subject, scalePoint))
-                written[lexical (objectsOf (triples, point, rdfValue).at (0)).getFloatValue()]
-                    = lexical (objectsOf (triples, point, rdfsLabel).at (0));
-
-            std::map<float, juce::String> expected;
-            if (parameter->isDiscrete())
-            {
-                ++discreteParameters;
-                const int steps = parameter->getNumSteps();
-
-                for (int i = 0; i < steps; ++i)
-                {
-                    const float normalised = static_cast<float> (i) / static_cast<float> (steps - 1);
-                    expected[ranged->convertFrom0to1 (normalised)] = parameter->getText (normalised, 1024);
-                }
-            }
-
-            EXPECT_EQ (written, expected) << ranged->getParameterID();
-        }
-
-        EXPECT_EQ (discreteParameters, 1) << "the style is the one choice parameter today";
     }
 
     TEST (Lv2Bundle, NamesTheMakersPageAndNoWrongMailbox)

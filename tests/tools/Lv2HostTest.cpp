@@ -1,4 +1,7 @@
+// The built LV2 bundle in a minimal host on Debian's lilv, in-process: its ports as lilv reads
+// them, driven as any LV2 host drives control ports, and its saved state restored.
 #include "PluginProcessor.h"
+#include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +11,11 @@
 #pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #pragma GCC diagnostic ignored "-Wcast-align"
 #include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
@@ -26,29 +28,31 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int32_t blockSize = 512;
-    constexpr size_t atomBufferBytes = 16384;
     const std::string pluginUri { "urn:zantori-audio:orvant" };
 
-    using ParameterValues = std::map<std::string, float>;
+    using Values = std::map<std::string, float>;
 
-    /** The values a freshly prepared instance holds, read in-process. */
-    ParameterValues freshValues()
+    /** A node that frees itself. */
+    struct Node
     {
-        ORVANTAudioProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        ParameterValues values;
+        Node (LilvWorld* world, const char* uri) : node (lilv_new_uri (world, uri)) {}
+        ~Node() { lilv_node_free (node); }
+        operator const LilvNode*() const { return node; }
+        LilvNode* node;
+    };
 
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                values[ranged->getParameterID().toStdString()] = ranged->convertFrom0to1 (ranged->getValue());
-
-        return values;
-    }
-
-    /** A minimal LV2 host on Debian's lilv: the built bundle, its audio and atom ports wired, run in blocks. */
+    /** The built bundle in lilv, with the features the plug-in takes and each instance's ports wired:
+        the audio to buffers, each control port to a value the test sets as a host would. */
     class Lv2Host
     {
     public:
+        struct Instance
+        {
+            LilvInstance* lilv = nullptr;
+            std::map<uint32_t, float> controls;
+            std::array<std::vector<float>, 4> audio;
+        };
+
         Lv2Host()
         {
             world.reset (lilv_world_new());
@@ -57,54 +61,136 @@ namespace
             lilv_world_load_bundle (world.get(), bundle);
             lilv_node_free (bundle);
 
-            LilvNode* uri = lilv_new_uri (world.get(), pluginUri.c_str());
+            const Node uri (world.get(), pluginUri.c_str());
             plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), uri);
-            lilv_node_free (uri);
         }
 
         ~Lv2Host()
         {
-            for (auto* instance : instances)
+            for (auto& instance : instances)
             {
-                lilv_instance_deactivate (instance);
-                lilv_instance_free (instance);
+                lilv_instance_deactivate (instance->lilv);
+                lilv_instance_free (instance->lilv);
             }
         }
 
-        const LilvPlugin* getPlugin() const { return plugin; }
-
-        LilvInstance* instantiate()
-        {
-            auto* instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
-
-            if (instance == nullptr)
-                return nullptr;
-
-            instances.push_back (instance);
-            connectPorts (instance);
-            lilv_instance_activate (instance);
-            return instance;
-        }
-
-        /** Sends these values as patch:Set messages with the next block. */
-        void queueValues (const ParameterValues& values) { queued = values; }
-
-        /** Runs one block and returns the values the plug-in reported on its output port. */
-        ParameterValues run (LilvInstance* instance)
-        {
-            writeInputSequence();
-            auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
-            out->atom.type = 0;
-            out->atom.size = static_cast<uint32_t> (atomBufferBytes - sizeof (LV2_Atom));
-            lilv_instance_run (instance, blockSize);
-            return readReportedValues();
-        }
-
+        LilvWorld* getWorld() const { return world.get(); }
         LV2_URID_Map* getMap() { return &mapFeature; }
         LV2_URID_Unmap* getUnmap() { return &unmapFeature; }
-        const LV2_Feature* const* getFeatures() const { return features.data(); }
+        const LilvPlugin* getPlugin() const { return plugin; }
+
+        const LilvPort* port (const char* symbol) const
+        {
+            LilvNode* node = lilv_new_string (world.get(), symbol);
+            const auto* found = lilv_plugin_get_port_by_symbol (plugin, node);
+            lilv_node_free (node);
+            return found;
+        }
+
+        uint32_t indexOf (const char* symbol) const { return lilv_port_get_index (plugin, port (symbol)); }
+
+        /** An instance, activated, its control ports at their declared defaults. */
+        Instance& instantiate()
+        {
+            auto instance = std::make_unique<Instance>();
+            instance->lilv = lilv_plugin_instantiate (plugin, sampleRate, features.data());
+
+            if (instance->lilv == nullptr)
+                throw std::runtime_error ("the plug-in did not instantiate");
+
+            for (auto& channel : instance->audio)
+                channel.assign (blockSize, 0.0f);
+
+            const Node audioClass (world.get(), LV2_CORE__AudioPort), inputClass (world.get(), LV2_CORE__InputPort);
+            int audioIn = 0, audioOut = 0;
+
+            for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
+            {
+                const auto* p = lilv_plugin_get_port_by_index (plugin, index);
+
+                if (lilv_port_is_a (plugin, p, audioClass))
+                {
+                    const bool input = lilv_port_is_a (plugin, p, inputClass);
+                    lilv_instance_connect_port (instance->lilv, index, instance->audio[static_cast<size_t> (input ? audioIn++ : 2 + audioOut++)].data());
+                    continue;
+                }
+
+                LilvNode* defaultValue = nullptr;
+                lilv_port_get_range (plugin, p, &defaultValue, nullptr, nullptr);
+                instance->controls[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
+                lilv_node_free (defaultValue);
+                lilv_instance_connect_port (instance->lilv, index, &instance->controls[index]);
+            }
+
+            lilv_instance_activate (instance->lilv);
+            instances.push_back (std::move (instance));
+            return *instances.back();
+        }
+
+        void set (Instance& instance, const Values& values) const
+        {
+            for (const auto& [symbol, value] : values)
+                instance.controls[indexOf (symbol.c_str())] = value;
+        }
+
+        /** Runs a signal through, block by block, the way a host does. */
+        void process (Instance& instance, juce::AudioBuffer<float>& signal) const
+        {
+            TestSignals::processInBlocks (signal, blockSize, [&instance] (juce::AudioBuffer<float>& block)
+            {
+                const auto n = static_cast<size_t> (block.getNumSamples());
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                    std::copy_n (block.getReadPointer (static_cast<int> (ch)), n, instance.audio[ch].data());
+
+                lilv_instance_run (instance.lilv, static_cast<uint32_t> (n));
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                    std::copy_n (instance.audio[2 + ch].data(), n, block.getWritePointer (static_cast<int> (ch)));
+            });
+        }
+
+        /** The plug-in's saved state; with its control ports' values too when a host keeps them. */
+        LilvState* saveState (Instance& instance, bool withPortValues)
+        {
+            PortAccess access { this, &instance };
+            return lilv_state_new_from_instance (plugin, instance.lilv, &mapFeature, nullptr, nullptr, nullptr, nullptr,
+                                                 withPortValues ? &Lv2Host::portValue : nullptr, &access,
+                                                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+        }
+
+        /** Restores a state; with its port values when the host kept them (a project saved before the
+            parameters were ports has none). */
+        void restoreState (Instance& instance, const LilvState* state, bool withPortValues)
+        {
+            PortAccess access { this, &instance };
+            lilv_state_restore (state, instance.lilv, withPortValues ? &Lv2Host::setPortValue : nullptr, &access, 0,
+                                features.data());
+        }
 
     private:
+        struct PortAccess
+        {
+            Lv2Host* host;
+            Instance* instance;
+        };
+
+        static const void* portValue (const char* symbol, void* userData, uint32_t* size, uint32_t* type)
+        {
+            auto& access = *static_cast<PortAccess*> (userData);
+            *size = sizeof (float);
+            *type = access.host->map (LV2_ATOM__Float);
+            return &access.instance->controls[access.host->indexOf (symbol)];
+        }
+
+        static void setPortValue (const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
+        {
+            auto& access = *static_cast<PortAccess*> (userData);
+
+            if (size == sizeof (float) && type == access.host->map (LV2_ATOM__Float))
+                access.instance->controls[access.host->indexOf (symbol)] = *static_cast<const float*> (value);
+        }
+
         LV2_URID map (const char* uri)
         {
             const auto found = uridByUri.find (uri);
@@ -123,96 +209,11 @@ namespace
             return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
         }
 
-        void connectPorts (LilvInstance* instance)
-        {
-            LilvNode* audioClass = lilv_new_uri (world.get(), LV2_CORE__AudioPort);
-            LilvNode* inputClass = lilv_new_uri (world.get(), LV2_CORE__InputPort);
-            LilvNode* atomClass = lilv_new_uri (world.get(), LV2_ATOM__AtomPort);
-            int audioIn = 0, audioOut = 0;
-
-            for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
-            {
-                const auto* port = lilv_plugin_get_port_by_index (plugin, index);
-                const bool isInput = lilv_port_is_a (plugin, port, inputClass);
-
-                if (lilv_port_is_a (plugin, port, audioClass))
-                    lilv_instance_connect_port (instance, index, isInput ? audio[static_cast<size_t> (audioIn++)].data()
-                                                                         : audio[static_cast<size_t> (2 + audioOut++)].data());
-                else if (lilv_port_is_a (plugin, port, atomClass))
-                    lilv_instance_connect_port (instance, index, isInput ? atomIn.data() : atomOut.data());
-                else
-                    lilv_instance_connect_port (instance, index, &controls[index]);
-            }
-
-            lilv_node_free (audioClass);
-            lilv_node_free (inputClass);
-            lilv_node_free (atomClass);
-        }
-
-        void writeInputSequence()
-        {
-            LV2_Atom_Forge forge;
-            lv2_atom_forge_init (&forge, &mapFeature);
-            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomBufferBytes);
-
-            LV2_Atom_Forge_Frame sequence;
-            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-            for (const auto& [id, value] : queued)
-            {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Set));
-                lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
-                lv2_atom_forge_urid (&forge, map ((pluginUri + ":" + id).c_str()));
-                lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, value);
-                lv2_atom_forge_pop (&forge, &object);
-            }
-
-            lv2_atom_forge_pop (&forge, &sequence);
-            queued.clear();
-        }
-
-        ParameterValues readReportedValues()
-        {
-            ParameterValues reported;
-            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
-            const auto prefix = pluginUri + ":";
-
-            for (auto* event = lv2_atom_sequence_begin (&sequence->body);
-                 ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
-                 event = lv2_atom_sequence_next (event))
-            {
-                if (event->body.type != map (LV2_ATOM__Object))
-                    continue;
-
-                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-                if (object->body.otype != map (LV2_PATCH__Set))
-                    continue;
-
-                const LV2_Atom* property = nullptr;
-                const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
-
-                if (property == nullptr || value == nullptr || value->type != map (LV2_ATOM__Float))
-                    continue;
-
-                const std::string uri = unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-
-                if (uri.rfind (prefix, 0) == 0)
-                    reported[uri.substr (prefix.size())] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-            }
-
-            return reported;
-        }
-
         struct WorldDeleter { void operator() (LilvWorld* w) const { lilv_world_free (w); } };
 
         std::unique_ptr<LilvWorld, WorldDeleter> world;
         const LilvPlugin* plugin = nullptr;
-        std::vector<LilvInstance*> instances;
+        std::vector<std::unique_ptr<Instance>> instances;
 
         std::vector<std::string> uris;
         std::map<std::string, LV2_URID> uridByUri;
@@ -225,75 +226,182 @@ namespace
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
 
         const LV2_Feature mapEntry { LV2_URID__map, &mapFeature };
-        const LV2_Feature unmapEntry { LV2_URID__unmap, &unmapFeature };
         const LV2_Feature optionsEntry { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options.data()) };
         const LV2_Feature boundedEntry { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const std::vector<const LV2_Feature*> features { &mapEntry, &unmapEntry, &optionsEntry, &boundedEntry, nullptr };
-
-        std::array<std::vector<float>, 4> audio { std::vector<float> (blockSize), std::vector<float> (blockSize),
-                                                  std::vector<float> (blockSize), std::vector<float> (blockSize) };
-        std::vector<uint64_t> atomIn = std::vector<uint64_t> (atomBufferBytes / sizeof (uint64_t));
-        std::vector<uint64_t> atomOut = std::vector<uint64_t> (atomBufferBytes / sizeof (uint64_t));
-        std::map<uint32_t, float> controls;
-        ParameterValues queued;
+        const std::vector<const LV2_Feature*> features { &mapEntry, &optionsEntry, &boundedEntry, nullptr };
     };
 
-    void expectAllSix (const ParameterValues& reported, const ParameterValues& expected, const char* moment)
+    /** The same values set on a processor of the plug-in's own, as a host sets them on the VST3. */
+    juce::AudioBuffer<float> processedInProcess (const Values& values, juce::AudioBuffer<float> signal)
     {
-        ASSERT_EQ (reported.size(), 6u) << moment;
+        ORVANTAudioProcessor processor;
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
 
-        for (const auto& [id, value] : expected)
+        for (const auto& [id, value] : values)
         {
-            ASSERT_EQ (reported.count (id), 1u) << id << " " << moment;
-            EXPECT_FLOAT_EQ (reported.at (id), value) << id << " " << moment;
+            auto* parameter = processor.getAPVTS().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        juce::MidiBuffer midi;
+        TestSignals::processInBlocks (signal, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        return signal;
+    }
+
+    /** The values the plug-in runs, as its own saved state gives them. */
+    Values valuesInState (Lv2Host& host, Lv2Host::Instance& instance)
+    {
+        LilvState* state = host.saveState (instance, false);
+        const auto* text = state != nullptr ? lilv_state_to_string (host.getWorld(), host.getMap(), host.getUnmap(), state, "urn:x", nullptr) : nullptr;
+        lilv_state_free (state);
+        Values values;
+
+        if (text == nullptr)
+            return values;
+
+        const auto turtle = juce::String (juce::CharPointer_UTF8 (text));
+        lilv_free (const_cast<char*> (text));
+        const auto literal = turtle.fromFirstOccurrenceOf ("StateString>", false, false).fromFirstOccurrenceOf ("\"", false, false)
+                                   .upToFirstOccurrenceOf ("\"", false, false);
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (literal);
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize())))
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id").toStdString()] = static_cast<float> (param->getDoubleAttribute ("value"));
+
+        return values;
+    }
+
+    const Values projectValues { { "style", 1.0f }, { "depth", 0.9f }, { "hue", 0.8f },
+                                 { "expanse", 0.7f }, { "mix", 0.6f }, { "infernoDrive", 3.0f } };
+
+    // Every parameter is an input control port, the kind every LV2 host reads, sets, automates and
+    // restores: its symbol the parameter's id, with the parameter's name, range, default and unit,
+    // and for the style, an integer enumeration whose points carry the value a host sends back.
+    TEST (Lv2Host, EveryParameterIsAnInputControlPortWithItsRangeDefaultAndLabels)
+    {
+        Lv2Host host;
+        ASSERT_NE (host.getPlugin(), nullptr) << "lilv did not find " << pluginUri;
+        ORVANTAudioProcessor processor;
+        const Node controlClass (host.getWorld(), LV2_CORE__ControlPort), inputClass (host.getWorld(), LV2_CORE__InputPort);
+        const Node enumeration (host.getWorld(), LV2_CORE__enumeration), integer (host.getWorld(), LV2_CORE__integer);
+        const Node optional (host.getWorld(), LV2_CORE__connectionOptional), unit (host.getWorld(), LV2_UNITS__unit);
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            const auto id = ranged.getParameterID();
+            SCOPED_TRACE (id);
+            const auto* port = host.port (id.toRawUTF8());
+            ASSERT_NE (port, nullptr);
+
+            EXPECT_TRUE (lilv_port_is_a (host.getPlugin(), port, controlClass));
+            EXPECT_TRUE (lilv_port_is_a (host.getPlugin(), port, inputClass));
+            EXPECT_FALSE (lilv_port_has_property (host.getPlugin(), port, optional));
+
+            LilvNode* name = lilv_port_get_name (host.getPlugin(), port);
+            EXPECT_EQ (juce::String (lilv_node_as_string (name)), ranged.getName (1024));
+            lilv_node_free (name);
+
+            LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+            lilv_port_get_range (host.getPlugin(), port, &defaultValue, &minimum, &maximum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), ranged.getNormalisableRange().start);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), ranged.getNormalisableRange().end);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), ranged.convertFrom0to1 (ranged.getDefaultValue()));
+            lilv_node_free (defaultValue);
+            lilv_node_free (minimum);
+            lilv_node_free (maximum);
+
+            std::map<float, juce::String> points;
+            LilvScalePoints* scalePoints = lilv_port_get_scale_points (host.getPlugin(), port);
+            LILV_FOREACH (scale_points, i, scalePoints)
+            {
+                const auto* point = lilv_scale_points_get (scalePoints, i);
+                points[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+            }
+            lilv_scale_points_free (scalePoints);
+
+            std::map<float, juce::String> expected;
+            if (ranged.isDiscrete())
+                for (int i = 0; i < ranged.getNumSteps(); ++i)
+                {
+                    const float normalised = static_cast<float> (i) / static_cast<float> (ranged.getNumSteps() - 1);
+                    expected[ranged.convertFrom0to1 (normalised)] = ranged.getText (normalised, 1024);
+                }
+
+            EXPECT_EQ (points, expected);
+            EXPECT_EQ (lilv_port_has_property (host.getPlugin(), port, enumeration), ranged.isDiscrete());
+            EXPECT_EQ (lilv_port_has_property (host.getPlugin(), port, integer), ranged.isDiscrete());
+
+            LilvNodes* units = lilv_port_get_value (host.getPlugin(), port, unit);
+            EXPECT_EQ (lilv_nodes_size (units), ranged.getLabel().isEmpty() ? 0u : 1u) << "a unit exactly where the parameter has a label";
+            lilv_nodes_free (units);
         }
     }
 
-    // A host that reads the controls after loading the plug-in or a session must see the
-    // plug-in's own values, including the ones that never changed.
-    TEST (Lv2Host, ReadsEveryTrueValueAfterInstantiation)
+    // The ports drive the plug-in: the same values set on the ports and on the processor a VST3 host
+    // runs give the same samples.
+    TEST (Lv2Host, PortValuesChangeTheOutputAsTheProcessorsParametersDo)
     {
         Lv2Host host;
-        ASSERT_NE (host.getPlugin(), nullptr) << "lilv did not find " << pluginUri;
+        ASSERT_NE (host.getPlugin(), nullptr);
+        auto& instance = host.instantiate();
+        host.set (instance, projectValues);
 
-        auto* instance = host.instantiate();
-        ASSERT_NE (instance, nullptr);
+        auto throughPorts = TestSignals::noise (2, 20 * blockSize, 0.5f, 3);
+        const auto expected = processedInProcess (projectValues, throughPorts);
+        host.process (instance, throughPorts);
 
-        expectAllSix (host.run (instance), freshValues(), "after instantiation");
-        EXPECT_TRUE (host.run (instance).empty()) << "nothing moved, so nothing more is reported";
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (throughPorts, expected, ch), 0.0f) << "channel " << ch;
+
+        const auto atDefaults = processedInProcess ({}, TestSignals::noise (2, 20 * blockSize, 0.5f, 3));
+        EXPECT_GT (TestSignals::maxAbsDifference (throughPorts, atDefaults, 0), 0.01f) << "the values changed the sound";
     }
 
-    TEST (Lv2Host, ReadsEveryTrueValueAfterRestoringASavedState)
+    struct RestoreCase
+    {
+        const char* name;
+        bool withPortValues;   // false: a project saved before the parameters were ports
+    };
+
+    void PrintTo (const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+    class Lv2Restore : public ::testing::TestWithParam<RestoreCase> {};
+
+    // A project restores its values whether its host kept them as port values (every project from now
+    // on) or only in the plug-in's own state (projects of builds whose parameters were not ports, whose
+    // host leaves the ports at their defaults).
+    TEST_P (Lv2Restore, AProjectComesBackWithItsValues)
     {
         Lv2Host host;
-        ASSERT_NE (host.getPlugin(), nullptr) << "lilv did not find " << pluginUri;
+        ASSERT_NE (host.getPlugin(), nullptr);
+        auto& source = host.instantiate();
+        host.set (source, projectValues);
+        auto warmUp = TestSignals::noise (2, blockSize);
+        host.process (source, warmUp);
 
-        auto* source = host.instantiate();
-        ASSERT_NE (source, nullptr);
-        host.run (source);
-
-        // Mix and Inferno Drive keep their fresh values, so restoring them changes nothing:
-        // the host must be told them all the same.
-        auto saved = freshValues();
-        saved["style"] = 2.0f;
-        saved["depth"] = 0.6f;
-        saved["hue"] = 0.2f;
-        saved["expanse"] = 0.8f;
-        host.queueValues (saved);
-        host.run (source);
-
-        LilvState* state = lilv_state_new_from_instance (host.getPlugin(), source, host.getMap(), nullptr, nullptr,
-                                                         nullptr, nullptr, nullptr, nullptr,
-                                                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.getFeatures());
+        LilvState* state = host.saveState (source, GetParam().withPortValues);
         ASSERT_NE (state, nullptr);
 
-        auto* restored = host.instantiate();
-        ASSERT_NE (restored, nullptr);
-        host.run (restored);
-
-        lilv_state_restore (state, restored, nullptr, nullptr, 0, host.getFeatures());
+        auto& restored = host.instantiate();
+        host.restoreState (restored, state, GetParam().withPortValues);
         lilv_state_free (state);
 
-        expectAllSix (host.run (restored), saved, "after restoring");
+        auto block = TestSignals::noise (2, 4 * blockSize);
+        host.process (restored, block);
+        EXPECT_EQ (valuesInState (host, restored), valuesInState (host, source));
+
+        // From then on the ports drive it again.
+        host.set (restored, { { "mix", 0.25f } });
+        host.process (restored, block);
+        EXPECT_FLOAT_EQ (valuesInState (host, restored).at ("mix"), 0.25f);
     }
+
+    INSTANTIATE_TEST_SUITE_P (Projects, Lv2Restore, ::testing::Values (
+        RestoreCase { "withPortValues", true },
+        RestoreCase { "stateAlone", false }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }

@@ -87,6 +87,24 @@ namespace
         EXPECT_NEAR (window.slider.ballY(), 70.0f, 0.1f);
     }
 
+    // Hosts learn that the user holds a control from its gesture (recording touch automation, grouping
+    // undo steps); the framework's own drag handling, which the ball replaces, would have sent it.
+    TEST (ImageSlider, ADragIsOneGestureFromPressToRelease)
+    {
+        Window window;
+        window.slider.setValue (0.5);
+        juce::StringArray events;
+        window.slider.onDragStart = [&] { events.add ("start at " + juce::String (window.slider.getValue(), 2)); };
+        window.slider.onDragEnd = [&] { events.add ("end"); };
+        window.slider.onValueChange = [&] { events.add ("value"); };
+
+        window.press (Window::pointerFor (60.0f));
+        window.drag (Window::pointerFor (70.0f));
+        window.release (Window::pointerFor (70.0f));
+
+        EXPECT_EQ (events, juce::StringArray ({ "start at 0.50", "value", "value", "end" }));
+    }
+
     struct ClampCase
     {
         const char* name;

@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "ParamIDs.h"
+
 namespace
 {
     constexpr const char* vst3StateTag = "VST3PluginState";
@@ -199,5 +201,37 @@ bool HostedPlugin::setRawState (const juce::MemoryBlock& state, juce::String& er
 
     const auto replaced = turtle.replaceSection (range.getStart(), range.getLength(), state.toBase64Encoding());
     plugin->setStateInformation (replaced.toRawUTF8(), static_cast<int> (replaced.getNumBytesAsUTF8()));
+    setPortsFrom (state);
     return true;
+}
+
+void HostedPlugin::setPortsFrom (const juce::MemoryBlock& state)
+{
+    // The LV2's parameters are ports, which drive the plug-in: a host restoring a project sets them
+    // to the project's values along with the plug-in's own state.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+
+    if (xml == nullptr)
+        return;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto value = static_cast<float> (param->getDoubleAttribute ("value"));
+
+        for (auto* parameter : plugin->getParameters())
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+
+            // JUCE's LV2 host names a control port's parameter "sym:" and the port's symbol.
+            if (hosted == nullptr || (hosted->getParameterID() != id && hosted->getParameterID() != "sym:" + id))
+                continue;
+
+            // The host's parameter reads a choice by its label and anything else as its number.
+            const auto styleIndex = static_cast<size_t> (juce::jlimit (0, static_cast<int> (ParamSpecs::styleNames.size()) - 1,
+                                                                       static_cast<int> (value)));
+            const auto text = id == ParamSpecs::styleId ? juce::String (ParamSpecs::styleNames[styleIndex]) : juce::String (value);
+            parameter->setValueNotifyingHost (parameter->getValueForText (text));
+        }
+    }
 }

@@ -26,6 +26,7 @@ public:
 private:
     HostedPlugin (std::unique_ptr<juce::AudioPluginFormatManager> manager,
                   std::unique_ptr<juce::AudioPluginInstance> instance, Format format);
+    void setPortsFrom (const juce::MemoryBlock& state);
 
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
