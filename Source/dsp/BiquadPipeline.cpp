@@ -1,4 +1,5 @@
 #include "BiquadPipeline.h"
+#include "WideKernels.h"
 
 #include <algorithm>
 
@@ -21,9 +22,7 @@ BiquadPipeline::BiquadPipeline (Layout chosenLayout) noexcept
             layout.feed[lane] = static_cast<int> (lane);
     }
 
-   #if ORVANT_AVX2_KERNELS
-    wide = __builtin_cpu_supports ("avx2") != 0;
-   #endif
+    wide = WideKernels::inUse();
 }
 
 void BiquadPipeline::setCoefficients (size_t lane, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept

@@ -40,10 +40,10 @@ public:
     /** Runs count samples of left and right through every stage; steps receives stepsFor (count)
         rows, in which stage k's outputs for sample i are in row i + k. */
     void process (const float* left, const float* right, int count, Step* steps) noexcept;
-    /** The same, without the eight-wide registers, whatever the processor has. */
-    void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;
 
 private:
+    /** The same, without the eight-wide registers, whatever the processor has. */
+    void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;
    #if ORVANT_AVX2_KERNELS
     void processWide (const float* left, const float* right, int count, Step* steps) noexcept;
    #endif

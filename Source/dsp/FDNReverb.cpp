@@ -1,4 +1,5 @@
 #include "FDNReverb.h"
+#include "WideKernels.h"
 #include "Finite.h"
 #include "WideVectors.h"
 
@@ -500,18 +501,7 @@ FDNReverb::FDNReverb()
     for (size_t k = 0; k < numLines; ++k)
         feedbackMatrix[k][k] = 1.0f;
 
-   #if ORVANT_AVX2_KERNELS
-    wideLanes = __builtin_cpu_supports ("avx2") != 0;
-   #endif
-}
-
-void FDNReverb::setWideLanes (bool shouldUseThem) noexcept
-{
-   #if ORVANT_AVX2_KERNELS
-    wideLanes = shouldUseThem && __builtin_cpu_supports ("avx2") != 0;
-   #else
-    juce::ignoreUnused (shouldUseThem);
-   #endif
+    wideLanes = WideKernels::inUse();
 }
 
 size_t FDNReverb::scaleDelayTime (size_t samplesAt48k) const

@@ -201,8 +201,6 @@ public:
     float getFeedbackGain (size_t line) const noexcept { return feedbackGains[line]; }
     float getFeedbackMatrixEntry (size_t row, size_t column) const noexcept { return feedbackMatrix[row][column]; }
     float getPreDelaySamples() const noexcept { return preDelaySamples.getTargetValue(); }
-    /** Chooses the four-wide kernels, or the eight-wide ones where the processor has them. */
-    void setWideLanes (bool shouldUseThem) noexcept;
 
 private:
     void updateFeedbackMatrix();
@@ -280,8 +278,8 @@ private:
     int walkUpdateCounter = 0;
     bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
-    int loopReadable = 1;   // the shortest delay a loop line can walk to, whole samples
-    bool wideLanes = false;   // the shortest line's whole delay: a chunk never reads past its writes
+    int loopReadable = 1;   // the shortest delay a loop line can walk to, whole samples: a chunk never reads past its writes
+    bool wideLanes = false;   // the eight-wide kernels run, where the processor has them
 
     // A chunk's signals, stage by stage.
     ChunkSignal inputLeft {}, inputRight {}, inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {}, lateLeft {}, lateRight {};

@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "DelayRing.h"
+#include "WideKernels.h"
 #include "WideVectors.h"
 
 #include <array>
@@ -76,7 +77,7 @@ private:
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
     juce::HeapBlock<float> voicePositions;   // one voice's read positions over the block
    #if ORVANT_AVX2_KERNELS
-    bool gatherReads = __builtin_cpu_supports ("avx2") != 0;
+    bool gatherReads = WideKernels::inUse();
    #endif
     size_t voiceBlockSize = 0;
     int grainSize = 1536;

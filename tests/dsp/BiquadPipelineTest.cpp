@@ -1,5 +1,6 @@
 #include "dsp/Biquad.h"
 #include "dsp/BiquadPipeline.h"
+#include "dsp/WideKernels.h"
 #include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@ namespace
     {
         const auto& layout = GetParam().layout;
         const size_t usedLanes = layout.lanesPerStage * layout.numStages;
-        BiquadPipeline wide (layout), portable (layout);
+        BiquadPipeline wide (layout);
+        auto portable = [&layout] { const WideKernels::HeldBack heldBack; return BiquadPipeline (layout); }();
+
+        if (! WideKernels::available())
+            std::cout << "  no AVX2 here: the wide form is the portable one\n";
         std::array<Biquad, BiquadPipeline::numLanes> plain;
 
         for (size_t lane = 0; lane < usedLanes; ++lane)
@@ -56,7 +61,7 @@ namespace
             const float* left = input.getReadPointer (0, start);
             const float* right = input.getReadPointer (1, start);
             wide.process (left, right, count, wideSteps.data());
-            portable.processPortably (left, right, count, portableSteps.data());
+            portable.process (left, right, count, portableSteps.data());
 
             for (size_t i = 0; i < static_cast<size_t> (count); ++i)
             {

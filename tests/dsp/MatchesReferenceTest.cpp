@@ -8,6 +8,7 @@
 #include "dsp/ShimmerProcessor.h"
 #include "dsp/SignalChain.h"
 #include "dsp/ToneControl.h"
+#include "dsp/WideKernels.h"
 #include "reference/FDNReverb.h"
 #include "reference/ImmersionProcessor.h"
 #include "reference/SaturationProcessor.h"
@@ -16,6 +17,8 @@
 #include "reference/ToneControl.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <algorithm>
 #include <cstring>
@@ -143,15 +146,16 @@ namespace
 
     class MatchesReference : public ::testing::TestWithParam<Scenario> {};
 
-    /** The engine's scenario; fourWide keeps the product's lanes to their four-wide kernels. */
-    void expectEngineMatches (const Scenario& scenario, bool fourWide)
+    /** The engine's scenario, with the kernels the processor has or with the wide ones held back. */
+    void expectEngineMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        expectSameSamples<FDNReverb, reference::FDNReverb> (scenario, [fourWide] (auto& engine, auto& block, const Moment& m)
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype (engine)>, FDNReverb>)
-                if (fourWide)
-                    engine.setWideLanes (false);
+        std::optional<WideKernels::HeldBack> heldBack;
 
+        if (holdWideKernelsBack)
+            heldBack.emplace();
+
+        expectSameSamples<FDNReverb, reference::FDNReverb> (scenario, [] (auto& engine, auto& block, const Moment& m)
+        {
             const auto style = static_cast<size_t> (m.styleStep % 3);
 
             if (m.styleChanged)
@@ -167,10 +171,13 @@ namespace
 
     TEST_P (MatchesReference, Engine)
     {
+        if (! WideKernels::available())
+            GTEST_SKIP() << "this processor has no AVX2: the eight-wide kernels cannot run; EngineFourWide checks the others";
+
         expectEngineMatches (GetParam(), false);
     }
 
-    // Where the processor has AVX2 the test above runs the eight-wide kernels; this runs the others.
+    // The test above runs the eight-wide kernels; this runs the four-wide ones.
     TEST_P (MatchesReference, EngineFourWide)
     {
         expectEngineMatches (GetParam(), true);
