@@ -1,0 +1,120 @@
+#include "EarlyReflections.h"
+#include "../WideVectors.h"
+
+#include <limits>
+
+namespace reverb
+{
+    namespace
+    {
+        constexpr float longestSeconds = 0.015f;
+        constexpr float lowPassHz = 6000.0f;
+        constexpr float level = 0.05f;   // under the late sound
+    }
+
+    void EarlyReflections::Reflection::prepareRing (DelayRing& ring, double sampleRate)
+    {
+        ring.setMaximumDelay (static_cast<int> (static_cast<double> (longestSeconds) * sampleRate), maximumChunkSamples);
+    }
+
+    void EarlyReflections::Reflection::prepare (const DelayRing& ring, double sampleRate, float leftMs, float rightMs,
+                                                float leftGainIn, float rightGainIn)
+    {
+        const auto rate = static_cast<float> (sampleRate);
+        leftTap = ring.tapAt (leftMs * rate / 1000.0f);
+        rightTap = ring.tapAt (rightMs * rate / 1000.0f);
+        leftGain = leftGainIn;
+        rightGain = rightGainIn;
+    }
+
+    void EarlyReflections::prepare (double sampleRate)
+    {
+        Reflection::prepareRing (ring, sampleRate);
+        shortestTap = ring.tapAt (std::numeric_limits<float>::max());
+
+        for (size_t j = 0; j < numReflections; ++j)
+        {
+            auto& reflection = reflections[j];
+            reflection.prepare (ring, sampleRate, pattern[0][j], pattern[1][j], pattern[2][j], pattern[3][j]);
+
+            for (const auto& tap : { reflection.leftTap, reflection.rightTap })
+                if (tap.whole < shortestTap.whole)
+                    shortestTap = tap;
+        }
+
+        lowPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, lowPassHz));
+    }
+
+    void EarlyReflections::reset() noexcept
+    {
+        ring.clear();
+        lowPass.reset();
+    }
+
+    // A functor, not a lambda: a lambda's body is a function of its own, built for the baseline
+    // processor unless the compiler inlines it, where this one is forced inline into process's build.
+    struct EarlyReflections::AddReflections
+    {
+        const EarlyReflections& early;
+        float* left;
+        float* right;
+
+        forcedinline void operator() (size_t from, int offset, int run) const noexcept
+        {
+            addSide (&Reflection::leftTap, &Reflection::leftGain, left + offset, from, run);
+            addSide (&Reflection::rightTap, &Reflection::rightGain, right + offset, from, run);
+        }
+
+        /** One side's taps, a few at a time, each in the reflections' order. */
+        forcedinline void addSide (DelayRing::Tap Reflection::* tapOf, float Reflection::* gainOf, float* sum, size_t from, int run) const noexcept
+        {
+            constexpr size_t atOnce = DelayRing::runsAtOnce;
+            static_assert (numReflections % atOnce == 0);
+
+            for (size_t group = 0; group < numReflections; group += atOnce)
+            {
+                std::array<const float*, atOnce> newest;
+                std::array<float, atOnce> fractions, gains;
+                bool straight = true;
+
+                for (size_t r = 0; r < atOnce; ++r)
+                {
+                    const auto& reflection = early.reflections[group + r];
+                    newest[r] = early.ring.straightRead (reflection.*tapOf, from, run);
+                    straight = straight && newest[r] != nullptr;
+                    fractions[r] = (reflection.*tapOf).fraction;
+                    gains[r] = reflection.*gainOf;
+                }
+
+                if (straight)
+                {
+                    DelayRing::addInterpolatedRuns (newest, fractions, gains, sum, run);
+                    continue;
+                }
+
+                for (size_t r = 0; r < atOnce; ++r)
+                {
+                    const auto& reflection = early.reflections[group + r];
+                    early.ring.addTap (reflection.*tapOf, from, reflection.*gainOf, sum, run);
+                }
+            }
+        }
+    };
+
+    ORVANT_WIDE_VECTORS void EarlyReflections::process (const float* in, float* __restrict left, float* __restrict right, int count) noexcept
+    {
+        const auto n = static_cast<size_t> (count);
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+
+        ring.writeAndRead (in, count, shortestTap, AddReflections { *this, left, right });
+
+        lowPass.process (left, right, count);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            left[i] *= level;
+            right[i] *= level;
+        }
+    }
+}

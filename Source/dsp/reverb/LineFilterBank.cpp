@@ -1,0 +1,199 @@
+#include "LineFilterBank.h"
+#include "../Finite.h"
+#include "../WideKernels.h"
+#include "../WideVectors.h"
+
+#if ORVANT_SSE_KERNELS
+ #include <emmintrin.h>
+ #include <xmmintrin.h>
+#endif
+
+#include <limits>
+
+#if ORVANT_SSE_KERNELS
+namespace
+{
+    /** Four rows of four values, read at from[r], written as four columns at to[c]. */
+    inline void transposeFourByFour (const std::array<const float*, 4>& from, const std::array<float*, 4>& to) noexcept
+    {
+        __m128 r0 = _mm_loadu_ps (from[0]), r1 = _mm_loadu_ps (from[1]), r2 = _mm_loadu_ps (from[2]), r3 = _mm_loadu_ps (from[3]);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (to[0], r0);
+        _mm_storeu_ps (to[1], r1);
+        _mm_storeu_ps (to[2], r2);
+        _mm_storeu_ps (to[3], r3);
+    }
+}
+#endif
+
+namespace reverb
+{
+    namespace
+    {
+        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+        constexpr float lowShelfHz = 1020.0f, peakHz = 2500.0f, dampingShelfHz = 3500.0f;
+        constexpr float shelfQ = 0.707f, peakQ = 1.0f, unityGain = 1.0f;
+        constexpr float fullDampingDb = -13.0f;
+    }
+
+    LineFilterBank::LineFilterBank() : avx2 (WideKernels::inUse()) {}
+
+    void LineFilterBank::prepare (double rate)
+    {
+        sampleRate = rate;
+        setSection (lowShelf, *Coefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, unityGain));
+        setSection (peak, *Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, unityGain));
+        dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
+        setSection (highShelf, *dampingCoefficients);
+    }
+
+    void LineFilterBank::setDamping (float amount)
+    {
+        const float dB = juce::jmap (amount, 0.0f, 1.0f, 0.0f, fullDampingDb);
+        const float gain = juce::Decibels::decibelsToGain (dB, -100.0f);
+        const auto values = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, gain);
+
+        // Normalised by the framework into the set made in prepare: no allocation on the audio
+        // thread, and the filters' state is kept.
+        if (dampingCoefficients == nullptr)
+            dampingCoefficients = new Coefficients (values);
+        else
+            *dampingCoefficients = values;
+
+        setSection (highShelf, *dampingCoefficients);
+    }
+
+    // Each sample needs the last, so the filters run a lane per line, sample by sample.
+    void LineFilterBank::process (ChunkLanes& lines, int count) noexcept
+    {
+       #if ORVANT_AVX2_KERNELS
+        if (avx2)
+        {
+            processAvx2 (lines, count);
+            return;
+        }
+       #endif
+
+        processSampleBySample (lines, count);
+    }
+
+    void LineFilterBank::processSampleBySample (ChunkLanes& lines, int count) noexcept
+    {
+        const auto n = static_cast<size_t> (count);
+        transpose (lines, linesBySample, n);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            Vector& y = linesBySample[i];
+            zeroNonFiniteLanes (y);
+            process (y);
+            zeroNonFiniteLanes (y);
+        }
+
+        transpose (linesBySample, lines, n);
+    }
+
+    void LineFilterBank::setSection (size_t section, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+    {
+        const auto* c = coefficients.getRawCoefficients();
+        auto& target = sections[section];
+        target.b0.fill (c[0]);
+        target.b1.fill (c[1]);
+        target.b2.fill (c[2]);
+        target.a1.fill (c[3]);
+        target.a2.fill (c[4]);
+    }
+
+    void LineFilterBank::reset() noexcept
+    {
+        for (auto& section : sections)
+        {
+            section.state1.fill (0.0f);
+            section.state2.fill (0.0f);
+        }
+    }
+
+    void LineFilterBank::process (Vector& x) noexcept
+    {
+       #if ORVANT_SSE_KERNELS
+        // Four lanes at a time; a lane's sections run in the same order as one lane alone would.
+        for (size_t g = 0; g < numLines; g += 4)
+        {
+            __m128 in = _mm_loadu_ps (&x[g]);
+
+            for (auto& f : sections)
+            {
+                const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (&f.b0[g]), in), _mm_loadu_ps (&f.state1[g]));
+                const __m128 fedBack1 = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b1[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a1[g]), out));
+                _mm_storeu_ps (&f.state1[g], _mm_add_ps (fedBack1, _mm_loadu_ps (&f.state2[g])));
+                _mm_storeu_ps (&f.state2[g], _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b2[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a2[g]), out)));
+                in = out;
+            }
+
+            _mm_storeu_ps (&x[g], in);
+        }
+       #else
+        for (auto& f : sections)
+        {
+            for (size_t l = 0; l < numLines; ++l)
+            {
+                const float in = x[l];
+                const float out = (f.b0[l] * in) + f.state1[l];
+                f.state1[l] = (f.b1[l] * in) - (f.a1[l] * out) + f.state2[l];
+                f.state2[l] = (f.b2[l] * in) - (f.a2[l] * out);
+                x[l] = out;
+            }
+        }
+       #endif
+    }
+
+    void LineFilterBank::transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept
+    {
+        size_t i = 0;
+
+       #if ORVANT_SSE_KERNELS
+        for (; i + 4 <= count; i += 4)
+            for (size_t l = 0; l < numLines; l += 4)
+                transposeFourByFour ({ &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] },
+                                     { &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] });
+       #endif
+
+        for (; i < count; ++i)
+            for (size_t l = 0; l < numLines; ++l)
+                samples[i][l] = lanes[l][i];
+    }
+
+    void LineFilterBank::transpose (const SamplesOfLanes& samples, ChunkLanes& lanes, size_t count) noexcept
+    {
+        size_t i = 0;
+
+       #if ORVANT_SSE_KERNELS
+        for (; i + 4 <= count; i += 4)
+            for (size_t l = 0; l < numLines; l += 4)
+                transposeFourByFour ({ &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] },
+                                     { &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] });
+       #endif
+
+        for (; i < count; ++i)
+            for (size_t l = 0; l < numLines; ++l)
+                lanes[l][i] = samples[i][l];
+    }
+
+    void LineFilterBank::zeroNonFiniteLanes (Vector& x) noexcept
+    {
+       #if ORVANT_SSE_KERNELS
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (size_t g = 0; g < numLines; g += 4)
+        {
+            const __m128 v = _mm_loadu_ps (&x[g]);
+            _mm_storeu_ps (&x[g], _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
+        }
+       #else
+        for (auto& value : x)
+            value = finiteOrZero (value);
+       #endif
+    }
+}
