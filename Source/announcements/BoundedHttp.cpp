@@ -148,7 +148,8 @@ void BoundedHttp::perform (const std::shared_ptr<Exchange>& exchange, juce::URL 
         if (! next.has_value())
             break;
 
-        url = *next;
+        // Moved, not copied: the framework copies a URL's empty post data with a null memcpy.
+        url = std::move (*next);
         method = keepsTheMethod (status) ? method : Method::get;
     }
 
