@@ -12,17 +12,17 @@ namespace reverb
         constexpr float level = 0.05f;   // under the late sound
     }
 
-    void EarlyReflections::Reflection::prepareRing (DelayRing& ring, double sampleRate)
+    void EarlyReflections::Reflection::prepareRing (DelayRing& sharedRing, double sampleRate)
     {
-        ring.setMaximumDelay (static_cast<int> (static_cast<double> (longestSeconds) * sampleRate), maximumChunkSamples);
+        sharedRing.setMaximumDelay (static_cast<int> (static_cast<double> (longestSeconds) * sampleRate), maximumChunkSamples);
     }
 
-    void EarlyReflections::Reflection::prepare (const DelayRing& ring, double sampleRate, float leftMs, float rightMs,
+    void EarlyReflections::Reflection::prepare (const DelayRing& sharedRing, double sampleRate, float leftMs, float rightMs,
                                                 float leftGainIn, float rightGainIn)
     {
         const auto rate = static_cast<float> (sampleRate);
-        leftTap = ring.tapAt (leftMs * rate / 1000.0f);
-        rightTap = ring.tapAt (rightMs * rate / 1000.0f);
+        leftTap = sharedRing.tapAt (leftMs * rate / 1000.0f);
+        rightTap = sharedRing.tapAt (rightMs * rate / 1000.0f);
         leftGain = leftGainIn;
         rightGain = rightGainIn;
     }

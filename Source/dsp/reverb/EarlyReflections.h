@@ -27,8 +27,8 @@ namespace reverb
         struct Reflection
         {
             /** Sizes a ring for the reflections at this rate; allocates. */
-            static void prepareRing (DelayRing& ring, double sampleRate);
-            void prepare (const DelayRing& ring, double sampleRate, float leftMs, float rightMs, float leftGainIn, float rightGainIn);
+            static void prepareRing (DelayRing& sharedRing, double sampleRate);
+            void prepare (const DelayRing& sharedRing, double sampleRate, float leftMs, float rightMs, float leftGainIn, float rightGainIn);
 
             DelayRing::Tap leftTap, rightTap;
             float leftGain = 0.0f;
