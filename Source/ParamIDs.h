@@ -2,17 +2,30 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Styles.h"
+
 #include <array>
 
-/** Parameter identifiers shared by the processor, the editor and the render tool. */
+/** Parameter identifiers shared by the processor, the editor and the render tool, written once:
+    the raw forms feed the constant table below, the strings everything else. */
 namespace ParamIDs
 {
-    const juce::String STYLE { "style" };
-    const juce::String DEPTH { "depth" };
-    const juce::String HUE { "hue" };
-    const juce::String EXPANSE { "expanse" };
-    const juce::String MIX { "mix" };
-    const juce::String INFERNO_DRIVE { "infernoDrive" };
+    namespace raw
+    {
+        inline constexpr const char* style = "style";
+        inline constexpr const char* depth = "depth";
+        inline constexpr const char* hue = "hue";
+        inline constexpr const char* expanse = "expanse";
+        inline constexpr const char* mix = "mix";
+        inline constexpr const char* infernoDrive = "infernoDrive";
+    }
+
+    const juce::String STYLE { raw::style };
+    const juce::String DEPTH { raw::depth };
+    const juce::String HUE { raw::hue };
+    const juce::String EXPANSE { raw::expanse };
+    const juce::String MIX { raw::mix };
+    const juce::String INFERNO_DRIVE { raw::infernoDrive };
 }
 
 /** The host-visible shape of every parameter, in host order.
@@ -28,19 +41,18 @@ namespace ParamSpecs
         const char* unitLabel;
     };
 
-    inline constexpr const char* styleId = "style";
+    inline constexpr const char* styleId = ParamIDs::raw::style;
     inline constexpr const char* styleName = "Style";
-    inline constexpr std::array<const char*, 3> styleNames { "Canyon", "Cathedral", "Inferno" };
-    inline constexpr int defaultStyle = 0;
 
     // Immerse, Hue and Expanse default to the default style's preset, so a fresh instance holds
     // its declared defaults from construction on and never has to write them where a host sees it.
+    inline constexpr const Styles::Style& defaultPreset = Styles::row (Styles::defaultStyle);
     inline constexpr std::array<FloatSpec, 5> floats {{
-        { "depth",        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, 0.4f,  "" },
-        { "hue",          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, 0.45f, "" },
-        { "expanse",      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, 0.35f, "" },
-        { "mix",          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,  "" },
-        { "infernoDrive", "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,  "x" },
+        { ParamIDs::raw::depth,        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, defaultPreset.presetDepth,   "" },
+        { ParamIDs::raw::hue,          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, defaultPreset.presetHue,     "" },
+        { ParamIDs::raw::expanse,      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, defaultPreset.presetExpanse, "" },
+        { ParamIDs::raw::mix,          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,                        "" },
+        { ParamIDs::raw::infernoDrive, "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,                        "x" },
     }};
 
     /** Seconds of decay that an Expanse value selects; the text, the engine and the tail agree on it. */

@@ -97,16 +97,6 @@ namespace
                && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
     }
 
-    constexpr bool defaultsAreTheDefaultStylesPreset()
-    {
-        const auto& preset = SignalChain::styleSettings[static_cast<size_t> (ParamSpecs::defaultStyle)];
-        return ParamSpecs::floats[0].defaultValue == preset.presetDepth
-            && ParamSpecs::floats[1].defaultValue == preset.presetHue
-            && ParamSpecs::floats[2].defaultValue == preset.presetExpanse;
-    }
-
-    static_assert (defaultsAreTheDefaultStylesPreset(), "a fresh instance must start from the default style's preset");
-
     TextFunction textFunctionFor (const juce::String& id)
     {
         if (id == ParamIDs::DEPTH) return immerseText;
@@ -139,13 +129,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout ORVANTAudioProcessor::create
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     juce::StringArray styleChoices;
-    for (auto* name : ParamSpecs::styleNames)
-        styleChoices.add (name);
+    for (const auto& style : Styles::table)
+        styleChoices.add (style.name);
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamSpecs::styleId, 0 },
                                                               ParamSpecs::styleName,
                                                               styleChoices,
-                                                              ParamSpecs::defaultStyle));
+                                                              Styles::defaultStyle));
 
     for (const auto& spec : ParamSpecs::floats)
     {
@@ -173,7 +163,7 @@ int ORVANTAudioProcessor::styleIndexFromRaw (float rawStyle) noexcept
     if (! std::isfinite (rawStyle))
         return 0;
 
-    return static_cast<int> (juce::jlimit (0.0f, static_cast<float> (numStyles - 1), rawStyle));
+    return static_cast<int> (juce::jlimit (0.0f, static_cast<float> (Styles::count - 1), rawStyle));
 }
 
 //==============================================================================
@@ -198,7 +188,7 @@ void ORVANTAudioProcessor::releaseResources()
 
 void ORVANTAudioProcessor::applyReverbPreset (int style, float preDelay)
 {
-    if (style < 0 || style >= numStyles)
+    if (! Styles::isValid (style))
         return;
 
     chain.applyStyleSettings (style, preDelay);
@@ -207,7 +197,7 @@ void ORVANTAudioProcessor::applyReverbPreset (int style, float preDelay)
 
 void ORVANTAudioProcessor::writePresetParameters (int style)
 {
-    const auto& settings = styleSettings[static_cast<size_t> (style)];
+    const auto& settings = Styles::row (style);
 
     // Immerse, Hue and Expanse span 0..1 linearly, so the normalised value is the value.
     const std::array<std::pair<const juce::String*, float>, 3> writes {{

@@ -56,18 +56,11 @@ public:
     /** Seconds the output rings on after the input stops, for a given decay time. */
     static double tailSecondsForDecay (float decaySeconds) noexcept;
 
-    using StyleSettings = SignalChain::StyleSettings;
-
     /** The single program's name. VST3 hosts and validators require programs to be named, and
         an LV2 host lists the program as a preset under this name. */
     static constexpr const char* programName = "Default";
 
-    static constexpr int numStyles = SignalChain::numStyles;
-    static constexpr int infernoStyle = SignalChain::infernoStyle;
-    static constexpr int cathedralStyle = SignalChain::cathedralStyle;
-    static constexpr const auto& styleSettings = SignalChain::styleSettings;
-
-    /** Truncates a raw style value to an index that is always safe for styleSettings. */
+    /** Truncates a raw style value to an index that is always safe for the style table. */
     static int styleIndexFromRaw (float rawStyle) noexcept;
 
     std::atomic<bool> audioActive { false };

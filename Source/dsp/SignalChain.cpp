@@ -74,10 +74,10 @@ void SignalChain::reset()
 
 void SignalChain::applyStyleSettings (int style, float preDelayMs)
 {
-    if (style < 0 || style >= numStyles)
+    if (! Styles::isValid (style))
         return;
 
-    const auto& settings = styleSettings[static_cast<size_t> (style)];
+    const auto& settings = Styles::row (style);
     reverb.setDamping (settings.damping);
     reverb.setPreDelay (preDelayMs);
     reverb.setStereoWidth (settings.stereoWidth);
@@ -101,21 +101,21 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& con
     for (int ch = 0; ch < 2; ++ch)
         copyFinite (buffer.getReadPointer (ch), dryBuffer.getWritePointer (ch), numSamples);
 
-    if (style == infernoStyle)
+    if (style == Styles::inferno)
         saturation.process (buffer, controls.drive, infernoOutputGainDb);
 
     reverb.process (buffer);
 
-    if (style != infernoStyle)
+    if (style != Styles::inferno)
         toneControl.process (buffer);
 
     if (controls.depth > immersionThreshold)
         immersion.process (buffer, controls.depth);
 
-    if (style == cathedralStyle)
+    if (style == Styles::cathedral)
         runShimmerLayer (buffer, numSamples);
 
-    applyGainAndBlend (buffer, numSamples, styleSettings[static_cast<size_t> (style)].outputGain);
+    applyGainAndBlend (buffer, numSamples, Styles::row (style).outputGain);
 }
 
 void SignalChain::changeStyle (int style)
@@ -124,7 +124,7 @@ void SignalChain::changeStyle (int style)
     reverb.reset();
     shimmer.reset();
 
-    const auto& settings = styleSettings[static_cast<size_t> (style)];
+    const auto& settings = Styles::row (style);
     reverb.setDamping (settings.damping);
     reverb.setStereoWidth (settings.stereoWidth);
 }
@@ -150,7 +150,7 @@ void SignalChain::handOnSettings (const Controls& controls)
 
     const float hue = hueSmoother.getTargetValue();
 
-    if (controls.style != infernoStyle)
+    if (controls.style != Styles::inferno)
     {
         if (std::abs (hue - lastToneHue) > hueChangeThreshold)
         {

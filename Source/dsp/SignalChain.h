@@ -8,8 +8,7 @@
 #include "SaturationProcessor.h"
 #include "ShimmerProcessor.h"
 #include "ToneControl.h"
-
-#include <array>
+#include "../Styles.h"
 
 /** The reverb as the user hears it: per style, which stages run in which order, what each hands
     the next, the style's output gain and the blend with the dry signal. process() never
@@ -17,26 +16,10 @@
 class SignalChain
 {
 public:
-    /** Per-style engine settings, output gain and preset parameter values. */
-    struct StyleSettings
-    {
-        float damping, stereoWidth, outputGain;
-        float presetDepth, presetHue, presetExpanse;
-    };
-
-    static constexpr int numStyles = 3;
-    static constexpr int cathedralStyle = 1;
-    static constexpr int infernoStyle = 2;
-    static constexpr std::array<StyleSettings, numStyles> styleSettings {{
-        { 0.095f, 1.3f, 1.4f,   0.4f,  0.45f, 0.35f },   // Canyon
-        { 0.095f, 0.9f, 1.6f,   0.25f, 0.52f, 0.4f },    // Cathedral
-        { 0.08f,  1.0f, 0.794f, 0.0f,  0.4f,  0.35f },   // Inferno
-    }};
-
     /** One block's control values, as the parameters hold them. */
     struct Controls
     {
-        int style = cathedralStyle;
+        int style = Styles::cathedral;
         float depth = 0.0f, hue = 0.5f, expanse = 1.0f, mix = 1.0f, drive = 7.2f;
     };
 
@@ -71,7 +54,7 @@ private:
     juce::AudioBuffer<float> shimmerBuffer;
     int preparedBlockSize = 0;
 
-    int currentStyle = cathedralStyle;
+    int currentStyle = Styles::cathedral;
     float lastDecayTime = -1.0f;
     float lastToneHue = -1.0f;
     float lastSaturationHue = -1.0f;

@@ -1,7 +1,7 @@
 #include "ImageDropdown.h"
 
 #include "EditorArtwork.h"
-#include "ParamIDs.h"
+#include "Styles.h"
 
 #include <BinaryData.h>
 
@@ -223,7 +223,7 @@ std::unique_ptr<juce::AccessibilityHandler> ImageDropdown::createAccessibilityHa
         bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override
         {
-            return ParamSpecs::styleNames[static_cast<size_t> (dropdown.getSelectedIndex())];
+            return Styles::row (dropdown.getSelectedIndex()).name;
         }
         void setValueAsString (const juce::String&) override {}
 

@@ -17,14 +17,6 @@ namespace
     constexpr int timerHz = 30;
     constexpr int bannerHeight = 60, bannerInsetX = 10, bannerInsetY = 5;
 
-    /** Hue and Expanse each style starts from when picked in the window. */
-    struct StyleLook
-    {
-        float hue, expanse;
-    };
-
-    constexpr std::array<StyleLook, 3> styleLooks {{ { 0.5f, 0.24f }, { 0.52f, 0.4f }, { 0.4f, 0.08f } }};
-
     void placeSlider (ImageSlider& slider, juce::Rectangle<int> bounds, float trackX, ImageSlider::TooltipMode mode,
                       const juce::String& title)
     {
@@ -77,7 +69,9 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     styleDropdown.setTitle ("Style");
     styleDropdown.onSelectionChanged = [this] (int index) { applyStyle (index); };
 
-    styleComboBox.addItemList ({ "Canyon", "Cathedral", "Inferno" }, 1);
+    for (int style = 0; style < Styles::count; ++style)
+        styleComboBox.addItem (Styles::row (style).name, style + 1);
+
     styleComboBox.setSelectedId (1, juce::dontSendNotification);
     addChildComponent (styleComboBox);
     styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ParamIDs::STYLE, styleComboBox);
@@ -150,15 +144,15 @@ void ORVANTAudioProcessorEditor::applyStyle (int index)
 {
     styleComboBox.setSelectedId (index + 1, juce::sendNotificationSync);
 
-    if (index < 0 || index >= static_cast<int> (styleLooks.size()))
+    if (! Styles::isValid (index))
         return;
 
     auto& tree = processorRef.getAPVTS();
-    const auto& look = styleLooks[static_cast<size_t> (index)];
+    const auto& style = Styles::row (index);
 
     // Hue and Expanse span 0..1 linearly: the normalised value is the value.
-    tree.getParameter (ParamIDs::HUE)->setValueNotifyingHost (look.hue);
-    tree.getParameter (ParamIDs::EXPANSE)->setValueNotifyingHost (look.expanse);
+    tree.getParameter (ParamIDs::HUE)->setValueNotifyingHost (style.pickedHue);
+    tree.getParameter (ParamIDs::EXPANSE)->setValueNotifyingHost (style.pickedExpanse);
 }
 
 void ORVANTAudioProcessorEditor::stepOpeningAnimation()

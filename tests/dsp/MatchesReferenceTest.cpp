@@ -141,9 +141,6 @@ namespace
         return low + (high - low) * phase;
     }
 
-    constexpr std::array<float, 3> dampings { 0.095f, 0.095f, 0.08f };
-    constexpr std::array<float, 3> widths { 1.3f, 0.9f, 1.0f };
-
     class MatchesReference : public ::testing::TestWithParam<Scenario> {};
 
     /** The engine's scenario, with the kernels the processor has or with the wide ones held back. */
@@ -156,13 +153,13 @@ namespace
 
         expectSameSamples<FDNReverb, reference::FDNReverb> (scenario, [] (auto& engine, auto& block, const Moment& m)
         {
-            const auto style = static_cast<size_t> (m.styleStep % 3);
+            const auto& style = Styles::row (m.styleStep % Styles::count);
 
             if (m.styleChanged)
                 engine.reset();
 
-            engine.setDamping (dampings[style]);
-            engine.setStereoWidth (widths[style]);
+            engine.setDamping (style.damping);
+            engine.setStereoWidth (style.stereoWidth);
             engine.setDecayTime (automated (m.automationStep, 5.0f, 30.0f));
             engine.setPreDelay (automated (m.automationStep, 0.0f, 120.0f, 1));
             engine.process (block);
@@ -233,7 +230,7 @@ namespace
         expectSameSamples<SignalChain, reference::SignalChain> (GetParam(), [] (auto& chain, auto& block, const Moment& m)
         {
             SignalChain::Controls controls;
-            controls.style = m.styleStep % SignalChain::numStyles;
+            controls.style = m.styleStep % Styles::count;
             controls.depth = automated (m.automationStep, 0.0f, 1.0f, 5);
             controls.hue = automated (m.automationStep, 0.0f, 1.0f, 6);
             controls.expanse = automated (m.automationStep, 0.0f, 1.0f, 7);

@@ -37,7 +37,7 @@ namespace
         }
 
         const int style = ORVANTAudioProcessor::styleIndexFromRaw (processor.getAPVTS().getRawParameterValue ("style")->load());
-        failIf (style < 0 || style >= ORVANTAudioProcessor::numStyles, "style index " + juce::String (style));
+        failIf (style < 0 || style >= Styles::count, "style index " + juce::String (style));
     }
 }
 

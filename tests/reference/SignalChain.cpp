@@ -1,7 +1,5 @@
 #include "SignalChain.h"
 
-#include "ParamIDs.h"
-
 #include <cmath>
 
 namespace
@@ -127,7 +125,7 @@ void SignalChain::changeStyle (int style)
 
 void SignalChain::handOnSettings (const Controls& controls)
 {
-    const float decayTime = ParamSpecs::decaySecondsForExpanse (controls.expanse);
+    const float decayTime = decaySecondsForExpanse (controls.expanse);
 
     if (std::abs (decayTime - lastDecayTime) > decayChangeThreshold)
     {

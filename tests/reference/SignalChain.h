@@ -10,6 +10,8 @@
 #include "ShimmerProcessor.h"
 #include "ToneControl.h"
 
+#include <array>
+
 namespace reference
 {
 
@@ -18,10 +20,25 @@ class SignalChain
 {
 public:
     using Controls = ::SignalChain::Controls;
-    static constexpr int numStyles = ::SignalChain::numStyles;
-    static constexpr int cathedralStyle = ::SignalChain::cathedralStyle;
-    static constexpr int infernoStyle = ::SignalChain::infernoStyle;
-    static constexpr const auto& styleSettings = ::SignalChain::styleSettings;
+
+    // The styles' settings written out here again rather than read from the product's table, so
+    // that a wrong damping, width or output gain there shows as a difference from this chain.
+    struct StyleSettings
+    {
+        float damping, stereoWidth, outputGain;
+    };
+
+    static constexpr int numStyles = 3;
+    static constexpr int cathedralStyle = 1;
+    static constexpr int infernoStyle = 2;
+    static constexpr std::array<StyleSettings, numStyles> styleSettings {{
+        { 0.095f, 1.3f, 1.4f },     // Canyon
+        { 0.095f, 0.9f, 1.6f },     // Cathedral
+        { 0.08f,  1.0f, 0.794f },   // Inferno
+    }};
+
+    /** Seconds of decay for an Expanse value: 5 s to 30 s, linearly. */
+    static float decaySecondsForExpanse (float expanse) noexcept { return 5.0f + 25.0f * expanse; }
 
     /** Sizes every stage and buffer (allocates) and makes style the current one, so that
         the next block hands every setting on again. */

@@ -228,9 +228,8 @@ void HostedPlugin::setPortsFrom (const juce::MemoryBlock& state)
                 continue;
 
             // The host's parameter reads a choice by its label and anything else as its number.
-            const auto styleIndex = static_cast<size_t> (juce::jlimit (0, static_cast<int> (ParamSpecs::styleNames.size()) - 1,
-                                                                       static_cast<int> (value)));
-            const auto text = id == ParamSpecs::styleId ? juce::String (ParamSpecs::styleNames[styleIndex]) : juce::String (value);
+            const auto styleIndex = juce::jlimit (0, Styles::count - 1, static_cast<int> (value));
+            const auto text = id == ParamSpecs::styleId ? juce::String (Styles::row (styleIndex).name) : juce::String (value);
             parameter->setValueNotifyingHost (parameter->getValueForText (text));
         }
     }

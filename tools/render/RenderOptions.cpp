@@ -34,9 +34,9 @@ namespace
     /** Style name (any case) to its index. */
     std::optional<int> styleIndex (const juce::String& text)
     {
-        for (size_t i = 0; i < ParamSpecs::styleNames.size(); ++i)
-            if (text.trim().equalsIgnoreCase (ParamSpecs::styleNames[i]))
-                return static_cast<int> (i);
+        for (int style = 0; style < Styles::count; ++style)
+            if (text.trim().equalsIgnoreCase (Styles::row (style).name))
+                return style;
 
         return std::nullopt;
     }
