@@ -10,7 +10,8 @@ build_dir="$root/build"
 bash "$root/scripts/setup.sh" --tests
 bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=ON -DORVANT_BUILD_BENCHMARKS=ON
 
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --output-junit ctest-results.xml)
+bash "$root/scripts/kernel-forms.sh" "$build_dir/ctest-results.xml"
 
 bash "$root/scripts/validate.sh" "$build_dir"
 

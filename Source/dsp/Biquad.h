@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "WideVectors.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -43,7 +45,7 @@ private:
 class BiquadLanes
 {
 public:
-   #if JUCE_USE_SIMD
+   #if JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
     using Lanes = juce::dsp::SIMDRegister<float>;
    #else
     /** Where the framework has no SIMD register: four plain floats with the same operations. */
@@ -94,7 +96,7 @@ public:
         separate stores would stall the processor until they reach the cache. */
     static Lanes toLanes (const Values& values) noexcept
     {
-       #if JUCE_USE_SSE_INTRINSICS && ! defined (__AVX2__)
+       #if ORVANT_SSE_KERNELS && ! defined (__AVX2__)
         return Lanes::fromNative (_mm_setr_ps (values[0], values[1], values[2], values[3]));
        #else
         return Lanes::fromRawArray (values.lane.data());
@@ -135,7 +137,7 @@ public:
     /** Filters count samples of each side in place. */
     void process (float* left, float* right, int count) noexcept
     {
-       #if JUCE_USE_SSE_INTRINSICS
+       #if ORVANT_SSE_KERNELS
         const __m128 b0 = _mm_set1_ps (coefficient[0]), b1 = _mm_set1_ps (coefficient[1]), b2 = _mm_set1_ps (coefficient[2]);
         const __m128 a1 = _mm_set1_ps (coefficient[3]), a2 = _mm_set1_ps (coefficient[4]);
         __m128 s1 = _mm_load_ps (state1.data()), s2 = _mm_load_ps (state2.data());

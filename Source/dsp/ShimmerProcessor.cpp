@@ -235,7 +235,7 @@ ORVANT_AVX2_TARGET int ShimmerProcessor::readVoiceWide (const float* ring, const
 // it: shorter chains of filters a pass lets the processor overlap one sample with the next.
 void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
-   #if JUCE_USE_SSE_INTRINSICS && JUCE_USE_SIMD
+   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
    #else
     for (int i = 0; i < numSamples; ++i)
@@ -271,7 +271,7 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
    #endif
 }
 
-#if JUCE_USE_SSE_INTRINSICS && JUCE_USE_SIMD
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
 // mixSources' arithmetic with the lanes moved between the filters by shuffles rather than
 // through memory; lanes no filter output uses carry zeros, as there.
 void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)

@@ -50,7 +50,7 @@ private:
     float grainWindow (int phase) const noexcept;
     /** The octave partials and the voices, filtered and summed, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
-   #if JUCE_USE_SSE_INTRINSICS && JUCE_USE_SIMD
+   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
    #endif
     /** The output filters, the diffusion taps and the width, in place. */

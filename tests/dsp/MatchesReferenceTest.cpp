@@ -169,7 +169,8 @@ namespace
     TEST_P (MatchesReference, Engine)
     {
         if (! WideKernels::available())
-            GTEST_SKIP() << "this processor has no AVX2: the eight-wide kernels cannot run; EngineFourWide checks the others";
+            GTEST_SKIP() << "no eight-wide kernels here (a processor without AVX2, or a build of the plain forms): "
+                            "EngineFourWide checks the form that runs";
 
         expectEngineMatches (GetParam(), false);
     }
