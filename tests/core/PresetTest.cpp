@@ -144,37 +144,57 @@ namespace
         EXPECT_NEAR (*rt60, 5.0, 0.5);
     }
 
-    TEST (TailLength, CoversAtLeastTheDecayTimeOfEveryExpanse)
+    // A host renders the reported tail after every region: shorter than the decay cuts the
+    // reverb off, and much longer than the longest line rings adds silence to every bounce.
+    TEST (TailLength, CoversTheDecayTimeOfEveryExpanseAndNotMuchMore)
     {
         ORVANTAudioProcessor processor;
 
         for (float expanse : { 0.0f, 0.24f, 0.5f, 1.0f })
         {
             set (processor, "expanse", expanse);
-            EXPECT_GE (processor.getTailLengthSeconds(), 5.0 + 25.0 * expanse) << expanse;
+            const double decaySeconds = 5.0 + 25.0 * expanse;
+            EXPECT_GE (processor.getTailLengthSeconds(), decaySeconds) << expanse;
+            EXPECT_LE (processor.getTailLengthSeconds(), 2.0 * decaySeconds + 1.0e-3) << expanse;
         }
     }
 
-    TEST (LongBlocks, AreProcessedInFullAndGrowTheScratchBuffersOnlyOnce)
+    // A host may send more samples than it announced; they sound as the same audio in the
+    // announced size would, and only the first such block grows the scratch buffers.
+    TEST (LongBlocks, SoundAsInPreparedSizeBlocksAndGrowTheScratchBuffersOnlyOnce)
     {
-        ORVANTAudioProcessor processor;
-        processor.enableAllBuses();
-        set (processor, "style", 1.0f);
-        processor.prepareToPlay (48000.0, 256);
+        constexpr int preparedSize = 256;
+        const auto makePrepared = []
+        {
+            auto processor = std::make_unique<ORVANTAudioProcessor>();
+            processor->enableAllBuses();
+            set (*processor, "style", 1.0f);
+            processor->prepareToPlay (48000.0, preparedSize);
+            return processor;
+        };
 
+        const auto longBlocks = makePrepared();
+        const auto shortBlocks = makePrepared();
         juce::MidiBuffer midi;
-        auto first = TestSignals::noise (2, 1000);
-        processor.processBlock (first, midi);
-        EXPECT_TRUE (TestSignals::allFinite (first));
 
+        auto first = TestSignals::noise (2, 1000);
         auto second = TestSignals::noise (2, 1000, 0.5f, 7);
+        auto firstInShortBlocks = first, secondInShortBlocks = second;
+
+        longBlocks->processBlock (first, midi);
         AllocationCounter allocations;
-        processor.processBlock (second, midi);
-        EXPECT_TRUE (TestSignals::allFinite (second));
+        longBlocks->processBlock (second, midi);
+        const auto allocationsInSecond = allocations.count();
+
+        for (auto* signal : { &firstInShortBlocks, &secondInShortBlocks })
+            TestSignals::processInBlocks (*signal, preparedSize, [&] (auto& block) { shortBlocks->processBlock (block, midi); });
+
+        EXPECT_TRUE (TestSignals::identical (first, firstInShortBlocks));
+        EXPECT_TRUE (TestSignals::identical (second, secondInShortBlocks));
 
         if (AllocationCounter::isAvailable())
         {
-            EXPECT_EQ (allocations.count(), 0u);
+            EXPECT_EQ (allocationsInSecond, 0u);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "dsp/SaturationProcessor.h"
 #include "helpers/ProcessorParameters.h"
 #include "helpers/TestSignals.h"
 #include "SignalAnalysis.h"
@@ -154,13 +155,24 @@ namespace
         GainCase { "cathedral", 1, 1.6f }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-    TEST (ExtraChannels, InfernoDrivesThemThroughTheSaturationStage)
+    // In Inferno every channel runs through the saturation stage (one envelope through them all,
+    // so channels 0 and 1 go first here too) at its -16 dB, then takes the style's 0.794.
+    TEST (ExtraChannels, InfernoGivesThemTheSaturationStagesOutputAtTheStylesGain)
     {
         PreparedProcessor chain (4, 4, 1.0f, 2);
         auto output = TestSignals::noise (4, 2048);
+        auto saturated = output;
         chain.process (output);
-        EXPECT_TRUE (TestSignals::allFinite (output));
-        EXPECT_LE (output.getMagnitude (2, 0, output.getNumSamples()), 2.0f * 0.794f);
+
+        SaturationProcessor saturation;
+        saturation.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
+        saturation.setHue (raw (chain.processor, "hue"));
+        const float drive = raw (chain.processor, "infernoDrive");
+        TestSignals::processInBlocks (saturated, blockSize, [&] (auto& block) { saturation.process (block, drive, -16.0f); });
+
+        for (int ch = 2; ch < 4; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), saturated.getSample (ch, i) * 0.794f) << ch << ":" << i;
     }
 
     struct ActivityCase

@@ -60,20 +60,28 @@ namespace
         }
     }
 
-    TEST (Saturation, NonFiniteInputGivesSilenceThereAndRecovers)
+    // A NaN or infinity is heard as silence at its sample: the stage carries on exactly as it
+    // would with a zero there, in that block and the next.
+    TEST (Saturation, NonFiniteInputIsTakenAsSilenceThere)
     {
-        PreparedStage stage;
+        PreparedStage stage, zeroedStage;
         auto buffer = TestSignals::noise (2, 512, 0.3f);
+        auto zeroed = buffer;
         buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
         buffer.setSample (1, 50, std::numeric_limits<float>::infinity());
-        stage.process (buffer, 7.2f, -16.0f);
+        zeroed.setSample (0, 100, 0.0f);
+        zeroed.setSample (1, 50, 0.0f);
 
-        EXPECT_TRUE (TestSignals::allFinite (buffer));
+        stage.process (buffer, 7.2f, -16.0f);
+        zeroedStage.process (zeroed, 7.2f, -16.0f);
+        EXPECT_TRUE (TestSignals::identical (buffer, zeroed));
+
         auto later = TestSignals::noise (2, 512, 0.3f, 9);
+        auto laterAfterZeroed = later;
         stage.process (later, 7.2f, -16.0f);
-        EXPECT_TRUE (TestSignals::allFinite (later));
+        zeroedStage.process (laterAfterZeroed, 7.2f, -16.0f);
+        EXPECT_TRUE (TestSignals::identical (later, laterAfterZeroed));
         EXPECT_GT (later.getMagnitude (0, 0, 512), 0.0f);
-        EXPECT_TRUE (std::isfinite (stage.getEnvelope()));
     }
 
     struct BadSampleCase

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     juce::dsp::ProcessSpec specAt (double rate) { return { rate, 512, 2 }; }
@@ -89,12 +91,22 @@ namespace
 
         tone.prepare (specAt (96000.0));
 
-        const auto expected = juce::dsp::IIR::Coefficients<float>::makeHighShelf (
-            96000.0, 4500.0f, 0.707f, juce::Decibels::decibelsToGain (tone.getHighShelfAppliedDb(), -100.0f));
+        // Hue 1, glided to the end: the high shelf's +10 dB at 4.5 kHz, designed for 96 kHz, short
+        // of it by at most the 0.01 dB under which the shelves are not rebuilt.
+        const auto shelfAt = [] (float dB)
+        {
+            return juce::dsp::IIR::Coefficients<float>::makeHighShelf (96000.0, 4500.0f, 0.707f,
+                                                                       juce::Decibels::decibelsToGain (dB, -100.0f));
+        };
+        const auto full = shelfAt (10.0f), shortOfIt = shelfAt (9.99f);
         const auto& actual = tone.getHighShelfCoefficients();
 
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ (actual.coefficients[i], expected->coefficients[i]) << i;
+        {
+            const float atFull = full->coefficients[i], atShort = shortOfIt->coefficients[i];
+            EXPECT_GE (actual.coefficients[i], std::min (atFull, atShort)) << i;
+            EXPECT_LE (actual.coefficients[i], std::max (atFull, atShort)) << i;
+        }
     }
 
     TEST (ToneControl, TouchesOnlyChannelsZeroAndOne)

@@ -19,4 +19,6 @@ namespace TestSignals
 
     bool allFinite (const juce::AudioBuffer<float>& buffer);
     float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel);
+    /** Same shape and every sample the same (bit for bit, NaN never). */
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 }
