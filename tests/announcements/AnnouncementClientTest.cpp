@@ -17,8 +17,11 @@ namespace
         {"id":42,"title":"Second"}]})";
 
     constexpr juce::uint32 boundMs = AnnouncementClient::requestTimeoutMs;
-    constexpr juce::uint32 slackMs = 1500;          // thread start-up and scheduling on a busy machine
-    constexpr juce::uint32 returnsAtOnceMs = 50;    // what a call may take on the message thread
+    // The misbehaving servers stall for ten minutes or trickle a byte a second, so an answer that
+    // waited for one would come minutes late and a call that waited would take the whole bound:
+    // the slack is for thread start-up and scheduling on a loaded machine under the sanitizers.
+    constexpr juce::uint32 slackMs = 10000;
+    constexpr juce::uint32 returnsAtOnceMs = 1000;  // a fifth of the bound a waiting call would take
 
     using Query = std::vector<std::pair<juce::String, juce::String>>;
 

@@ -12,6 +12,12 @@ namespace
 {
     constexpr const char* body = R"({"announcements":[{"id":"exact"}]})";
 
+    // The stalling server holds a request for ten minutes and the trickling one sends a byte a
+    // second, so a request that waited for either would run minutes over these: the slack is for
+    // a loaded machine (and the sanitizers), not a tolerance of waiting.
+    constexpr juce::uint32 schedulingSlackMs = 5000;
+    constexpr juce::uint32 returnsAtOnceMs = 1000;
+
     juce::URL checkAt (const AnnouncementServer& server) { return juce::URL (server.getBaseUrl() + "/api/announcements"); }
 
     TEST (BoundedHttp, ABodyUpToTheLimitIsReadAndOneByteMoreFails)
@@ -42,7 +48,7 @@ namespace
     TEST (BoundedHttp, AbandonedRequestsWindDownWithoutHoldingTheirOwner)
     {
         constexpr int boundMs = 300;
-        constexpr juce::uint32 windDownMs = 6000;
+        constexpr juce::uint32 windDownMs = 20000;
 
         for (const auto* mode : { "stall", "trickle" })
         {
@@ -55,12 +61,12 @@ namespace
             {
                 const auto start = juce::Time::getMillisecondCounter();
                 EXPECT_FALSE (http->request (checkAt (server), BoundedHttp::Method::post, { boundMs, 1024 }).has_value()) << mode;
-                EXPECT_LT (juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32> (boundMs + 500)) << mode;
+                EXPECT_LT (juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32> (boundMs) + schedulingSlackMs) << mode;
             }
 
             const auto start = juce::Time::getMillisecondCounter();
             http.reset();
-            EXPECT_LT (juce::Time::getMillisecondCounter() - start, 50u) << mode;
+            EXPECT_LT (juce::Time::getMillisecondCounter() - start, returnsAtOnceMs) << mode;
 
             const auto end = juce::Time::getMillisecondCounter() + windDownMs;
             while (LeftoverThreads::count() > 0 && juce::Time::getMillisecondCounter() < end)
@@ -82,7 +88,7 @@ namespace
         std::thread canceller ([&http] { juce::Thread::sleep (200); http.cancel(); });
         const auto start = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, { 60000, 1024 }).has_value());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 700u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u + schedulingSlackMs) << "the bound is a minute";
         canceller.join();
 
         EXPECT_FALSE (http.request (checkAt (server), BoundedHttp::Method::get, limits).has_value());

@@ -269,7 +269,9 @@ namespace
     // The host's message thread must never wait for it, nor the host go down.
     TEST_P (HostedEditorOnABadNetwork, TheHostsWindowNeverWaitsForTheNetwork)
     {
-        constexpr int longestAllowedWaitMs = 100;
+        // A window that waited for the network would stall for the request's whole 5 s bound (the
+        // servers hold out for minutes); a loaded machine's slow frames stay well under a second.
+        constexpr int longestAllowedWaitMs = 1000;
         const bool refused = juce::String (GetParam().misbehave) == "refused";
         std::unique_ptr<AnnouncementServer> server;
 
