@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace orvant
+{
+
 /** Parameter identifiers shared by the processor, the editor and the render tool, written once:
     the raw forms feed the constant table below, the strings everything else. */
 namespace ParamIDs
@@ -58,3 +61,5 @@ namespace ParamSpecs
     /** Seconds of decay that an Expanse value selects; the text, the engine and the tail agree on it. */
     inline float decaySecondsForExpanse (float expanse) noexcept { return 5.0f + 25.0f * expanse; }
 }
+
+} // namespace orvant

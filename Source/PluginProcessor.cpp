@@ -4,6 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float defaultInfernoDrive = 7.2f;
@@ -369,8 +372,10 @@ juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)
     return state;
 }
 
+} // namespace orvant
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ORVANTAudioProcessor();
+    return new orvant::ORVANTAudioProcessor();
 }

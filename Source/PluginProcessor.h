@@ -13,6 +13,9 @@
 #include <atomic>
 #include <vector>
 
+namespace orvant
+{
+
 /** The plug-in instance: parameters, the per-style signal chain and the saved state. */
 class ORVANTAudioProcessor : public juce::AudioProcessor
 {
@@ -107,3 +110,5 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (ORVANTAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessor)
 };
+
+} // namespace orvant

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace orvant
+{
+
 /** The three styles, one row each: the name hosts and the window show, what the chain does with
     the style, the preset the processor writes when the style changes, and the Hue and Expanse the
     window sets when a user picks it. The processor, the window and the tests all read this table. */
@@ -33,3 +36,5 @@ namespace Styles
 
     constexpr bool isValid (int style) noexcept { return style >= 0 && style < count; }
 }
+
+} // namespace orvant

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace orvant;
+
 namespace
 {
     /** FDNReverb::process on white noise; args: sample rate, block size. */

@@ -5,6 +5,8 @@
 #include <BinaryData.h>
 #include <benchmark/benchmark.h>
 
+using namespace orvant;
+
 namespace
 {
     constexpr int windowWidth = 413, windowHeight = 434;

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace orvant;
+
 namespace
 {
     constexpr double benchRate = 48000.0;

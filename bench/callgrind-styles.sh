@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 printf "%-10s %26s\n" "Style" "M instructions / audio s"
 for style in Canyon Cathedral Inferno; do
     valgrind --tool=callgrind --callgrind-out-file="$work/$style.out" \
-        --toggle-collect='ORVANTAudioProcessor::processBlock*' \
+        --toggle-collect='orvant::ORVANTAudioProcessor::processBlock*' \
         "$tool" "noise:$seconds" "$work/out.wav" --rate "$rate" --block "$block" --tail 0 \
         --plugin "$plugin" --style "$style" > /dev/null 2> "$work/$style.log"
     instructions="$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$work/$style.out")"

@@ -1,5 +1,8 @@
 #include "AnnouncementBanner.h"
 
+namespace orvant
+{
+
 namespace
 {
     constexpr int closeStripWidth = 40, closeMarkSize = 30;
@@ -98,3 +101,5 @@ void AnnouncementBanner::mouseDown (const juce::MouseEvent& e)
             onLinkClicked (announcement.linkUrl);
     }
 }
+
+} // namespace orvant

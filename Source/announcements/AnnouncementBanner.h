@@ -6,6 +6,9 @@
 
 #include <functional>
 
+namespace orvant
+{
+
 /** One announcement across the top of the window: title and message on the left, an underlined
     link on the right and a close mark at the far right. It only draws, tracks the hover state
     and reports clicks; the editor decides what a click does. */
@@ -47,3 +50,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnouncementBanner)
 };
+
+} // namespace orvant

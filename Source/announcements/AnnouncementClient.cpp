@@ -12,6 +12,9 @@
 #include <deque>
 #include <mutex>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr BoundedHttp::Limits limits { AnnouncementClient::requestTimeoutMs, AnnouncementClient::maxResponseBytes };
@@ -167,3 +170,5 @@ void AnnouncementClient::report (const juce::String& announcementId, const juce:
     const juce::URL url (AnnouncementProtocol::reportUrl (serverBase, announcementId, action, fingerprint));
     enqueue ([url] (Worker& w) { w.http.request (url, BoundedHttp::Method::post, limits); });
 }
+
+} // namespace orvant

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+namespace orvant
+{
+
 /** Talks to the maker's announcement server: fetches the list and sends the reports. Neither
     call waits for the network: the requests run one after another, in the order they were made,
     on a worker thread of the client's own, each within its bound; a fetched list comes back to the
@@ -54,3 +57,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AnnouncementClient)
 };
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <limits>
 
+namespace orvant
+{
+
 namespace
 {
     juce::String escaped (const juce::String& value) { return juce::URL::addEscapeChars (value, false); }
@@ -119,3 +122,5 @@ namespace AnnouncementProtocol
         return list;
     }
 }
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+namespace orvant
+{
+
 /** What the plug-in and the maker's announcement server say to each other: the two request
     addresses and the reading of the list. Pure functions, so the protocol is tested offline. */
 namespace AnnouncementProtocol
@@ -50,3 +53,5 @@ namespace AnnouncementProtocol
         digits than it can add up. One pass, no recursion: it runs before the parser sees the text. */
     bool staysWithinParserLimits (const juce::String& json);
 }
+
+} // namespace orvant

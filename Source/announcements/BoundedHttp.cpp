@@ -4,6 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr int readChunkBytes = 4096;
@@ -223,3 +226,5 @@ void BoundedHttp::joinFinishedWorkers()
         }
     }
 }
+
+} // namespace orvant

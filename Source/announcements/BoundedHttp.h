@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+namespace orvant
+{
+
 /** HTTP requests bounded in time and size, for a worker thread (never the host's message thread).
     The framework's streams bound only the connection (and on Linux not even that by default): a
     black-holed server or one that trickles its body would hold their reader for minutes. Each
@@ -68,3 +71,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BoundedHttp)
 };
+
+} // namespace orvant

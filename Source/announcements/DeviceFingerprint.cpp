@@ -2,6 +2,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr const char* productSalt = "ZANTORI AUDIO/ORVANT/announcements/1";
@@ -38,3 +41,5 @@ namespace DeviceFingerprint
         return fingerprint;
     }
 }
+
+} // namespace orvant

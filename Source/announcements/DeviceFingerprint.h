@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace orvant
+{
+
 /** The anonymous, stable device fingerprint sent with every announcement request: the SHA-256
     of a product-specific salt and the machine's identifier, as 64 hex digits. The identifier
     itself never leaves the machine, and the salt keeps the value useless to other products. */
@@ -13,3 +16,5 @@ namespace DeviceFingerprint
     /** This machine's fingerprint, worked out once per process. */
     juce::String forThisMachine();
 }
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include <mutex>
 #include <vector>
 
+namespace orvant
+{
+
 namespace
 {
     class Threads
@@ -75,3 +78,5 @@ namespace LeftoverThreads
         return Threads::instance().count();
     }
 }
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include <functional>
 #include <thread>
 
+namespace orvant
+{
+
 /** Threads whose owner has gone while they were still winding down (a cancelled network request
     takes up to a second or so to notice). They are joined once they have ended, and at the latest
     when the plug-in's library is unloaded, so that no thread goes on running code that is no
@@ -15,3 +18,5 @@ namespace LeftoverThreads
     /** How many are still waiting to be joined (for tests). */
     int count();
 }
+
+} // namespace orvant

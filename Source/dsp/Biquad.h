@@ -8,6 +8,9 @@
 #include <array>
 #include <initializer_list>
 
+namespace orvant
+{
+
 /** A second-order filter that computes for each sample exactly what the framework's IIR filter
     computes (transposed direct form II, the same operations in the same order), without its
     per-call order check and indirections. The coefficients are copied from the framework's
@@ -186,3 +189,5 @@ inline void prepareWith (std::initializer_list<Biquad*> filters, const juce::dsp
         filter->reset();
     }
 }
+
+} // namespace orvant

@@ -7,6 +7,9 @@
  #include <immintrin.h>
 #endif
 
+namespace orvant
+{
+
 BiquadPipeline::BiquadPipeline (Layout chosenLayout) noexcept
     : layout (chosenLayout)
 {
@@ -167,3 +170,5 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const fl
     _mm256_store_ps (state2.data(), r.state2);
 }
 #endif
+
+} // namespace orvant

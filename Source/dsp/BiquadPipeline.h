@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace orvant
+{
+
 /** Second-order filters in series, run as a pipeline across the eight lanes of one register:
     the lanes are grouped into stages, and at step j stage k works on sample j - k, taking what
     the lanes named in its feed gave out at step j - 1. A chain of stages then costs one
@@ -54,3 +57,5 @@ private:
     alignas (32) Step b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, state1 {}, state2 {};
     bool wide = false;
 };
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace orvant
+{
+
 void DelayRing::setMaximumDelay (int maximumDelaySamples, int runAheadSamples)
 {
     // As the framework's line: never less than 3 samples of reach.
@@ -41,3 +44,4 @@ int DelayRing::readableAheadAt (float delaySamples) const noexcept
     return juce::jmax (1, whole);
 }
 
+} // namespace orvant

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+namespace orvant
+{
+
 /** A delay line that is read before it is written, giving exactly the samples of the
     framework's linearly interpolating line (same clamp, same interpolation arithmetic), on a
     power-of-two buffer indexed by a mask instead of two modulo steps per access. */
@@ -424,3 +427,5 @@ private:
     float delay = 0.0f;
     float upperLimit = 0.0f;
 };
+
+} // namespace orvant

@@ -2,6 +2,9 @@
 #include "Finite.h"
 #include "WideVectors.h"
 
+namespace orvant
+{
+
 namespace
 {
     constexpr int preDelayMaximumSamples = 8820;
@@ -151,3 +154,5 @@ void FDNReverb::runFeedbackLoop (int count) noexcept
 
     loopLines.writeMixed (loopWrites, count);
 }
+
+} // namespace orvant

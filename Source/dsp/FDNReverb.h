@@ -14,6 +14,9 @@
 #include "reverb/LineFilterBank.h"
 #include "reverb/LoopLines.h"
 
+namespace orvant
+{
+
 /** The reverb engine: a 16-line feedback delay network behind Hadamard diffusion, with
     twelve early reflections. Replaces channels 0 and 1 with the wet signal.
     process() never allocates, locks or makes a system call.
@@ -73,3 +76,5 @@ private:
     reverb::ChunkLanes feedback {};        // the matrix's output, where it cannot go straight into the diffusion step
     reverb::ChunkLanes loopWrites {};      // the diffusion step's reads: what the lines take, once mixed
 };
+
+} // namespace orvant

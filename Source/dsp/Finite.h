@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace orvant
+{
+
 /** x, or zero where x is NaN or infinite. Written as a comparison rather than std::isfinite so
     that loops over it vectorise. */
 inline float finiteOrZero (float x) noexcept
@@ -32,3 +35,5 @@ inline void zeroNonFinite (EightSamples& x) noexcept
     x = (EightSamples) ((EightSampleBits) x & (magnitude <= std::numeric_limits<float>::max()));
 }
 #endif
+
+} // namespace orvant

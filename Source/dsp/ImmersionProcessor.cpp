@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace orvant
+{
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -178,3 +181,5 @@ ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* rig
         right[i] = low.minus + mid.minus + high.minus;
     }
 }
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 
 #include "BiquadPipeline.h"
 
+namespace orvant
+{
+
 /** Three-band mid/side widener: splits at 200 Hz and 2 kHz and raises each band's side
     signal by a depth-dependent factor, least in the lows. process() never allocates or locks. */
 class ImmersionProcessor
@@ -44,3 +47,5 @@ private:
     std::array<float, pieceSamples> depths {};
     double sampleRate = 44100.0;
 };
+
+} // namespace orvant

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace orvant
+{
+
 void LagrangeDelay::setMaximumDelay (int maximumDelaySamples)
 {
     buffer.assign (static_cast<size_t> (juce::jmax (4, maximumDelaySamples + 1)), 0.0f);
@@ -82,3 +85,5 @@ ORVANT_WIDE_VECTORS void LagrangeDelay::interpolate (float* out, int count) cons
     for (size_t i = 0; i < static_cast<size_t> (count); ++i)
         out[i] = h[i + 3] * c1 + delayFraction * (h[i + 2] * c2 + h[i + 1] * c3 + h[i] * c4);
 }
+
+} // namespace orvant

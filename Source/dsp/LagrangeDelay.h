@@ -5,6 +5,9 @@
 #include <array>
 #include <vector>
 
+namespace orvant
+{
+
 /** The framework's third-order Lagrange delay line as a line used push-then-pop once a sample:
     the same buffer length, positions, clamp and interpolation arithmetic, so the same samples,
     with the interpolation weights worked out when the delay is set rather than every sample. */
@@ -49,3 +52,5 @@ private:
     float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
     std::array<float, longestRun + 3> history {};   // a run's reads, oldest first
 };
+
+} // namespace orvant

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace orvant
+{
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -235,3 +238,5 @@ void SaturationProcessor::processStereo (float* left, float* right, int numSampl
     lowShelf = low;
     highShelf = high;
 }
+
+} // namespace orvant

@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+namespace orvant
+{
+
 /** Input drive of "Inferno": an envelope-dependent, asymmetric hard clipper, a two-band tilt EQ
     following the hue, and a smoothed output gain. Processes every channel of the buffer, one
     after the other, through one envelope and one pair of filters. process() never allocates. */
@@ -59,3 +62,5 @@ private:
     float lastOutputGain = 1.0f;
     double sampleRate = 48000.0;
 };
+
+} // namespace orvant

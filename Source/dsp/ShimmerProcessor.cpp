@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace orvant
+{
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -417,3 +420,5 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
 
     writePosition = (writePosition + n) % ringLength;
 }
+
+} // namespace orvant

@@ -12,6 +12,9 @@
 #include <tuple>
 #include <vector>
 
+namespace orvant
+{
+
 /** Shimmer layer of "Cathedral": replaces the block with octave-up partials (full-wave
     rectification) and two read voices playing the recent input at half and quarter speed,
     band-limited, lightly diffused, narrowed, mirrored and smeared by an allpass chain.
@@ -94,3 +97,5 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> level { 0.0f };
     double sampleRate = 44100.0;
 };
+
+} // namespace orvant

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float infernoOutputGainDb = -16.0f;
@@ -223,3 +226,5 @@ bool SignalChain::isAudible (const float* samples, int numSamples) noexcept
     const float rms = std::sqrt (sumOfSquares / static_cast<float> (numSamples));
     return rms > activityRmsThreshold;
 }
+
+} // namespace orvant

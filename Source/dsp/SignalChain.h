@@ -10,6 +10,9 @@
 #include "ToneControl.h"
 #include "../Styles.h"
 
+namespace orvant
+{
+
 /** The reverb as the user hears it: per style, which stages run in which order, what each hands
     the next, the style's output gain and the blend with the dry signal. process() never
     allocates for blocks up to the prepared size. */
@@ -63,3 +66,5 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hueSmoother { 0.5f };
 };
+
+} // namespace orvant

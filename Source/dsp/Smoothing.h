@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace orvant
+{
+
 /** A block's worth of a smoother's next values, as that many calls would give them; once the
     smoother is still, its target fills the rest without a call per sample. */
 inline void drawValues (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float* values, size_t count) noexcept
@@ -15,3 +18,5 @@ inline void drawValues (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Li
 
     std::fill (values + i, values + count, smoother.getTargetValue());
 }
+
+} // namespace orvant

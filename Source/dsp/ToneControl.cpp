@@ -1,5 +1,8 @@
 #include "ToneControl.h"
 
+namespace orvant
+{
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -144,3 +147,5 @@ void ToneControl::process (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 
 #include "BiquadPipeline.h"
 
+namespace orvant
+{
+
 /** Hue-controlled tilt of the wet signal for "Canyon" and "Cathedral": a low and a high shelf
     moving in opposite directions plus a fixed gentle cut at 9.5 kHz. Gains glide, and the
     shelves are rebuilt at most once every 32 samples. process() never allocates or locks. */
@@ -64,3 +67,5 @@ private:
     double sampleRate = 44100.0;
     bool shelvesBuilt = false;
 };
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 
 #include <atomic>
 
+namespace orvant
+{
+
 namespace
 {
     std::atomic<bool> heldBack { false };
@@ -24,3 +27,5 @@ namespace WideKernels
 
     void holdBack (bool shouldHoldBack) noexcept { heldBack.store (shouldHoldBack); }
 }
+
+} // namespace orvant

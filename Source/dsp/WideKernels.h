@@ -1,5 +1,8 @@
 #pragma once
 
+namespace orvant
+{
+
 /** The one place that decides whether the stages run their hand-written AVX2 kernels (each beside
     its four-wide or plain form, giving the same samples). A stage asks when it is made. */
 namespace WideKernels
@@ -21,3 +24,5 @@ namespace WideKernels
         ~HeldBack() { holdBack (false); }
     };
 }
+
+} // namespace orvant

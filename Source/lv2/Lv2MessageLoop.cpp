@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+namespace orvant
+{
+
 namespace
 {
     class MessageThread : public juce::Thread
@@ -90,3 +93,5 @@ namespace Lv2MessageLoop
         }
     }
 }
+
+} // namespace orvant

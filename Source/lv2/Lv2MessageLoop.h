@@ -8,6 +8,9 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+namespace orvant
+{
+
 /** Where JUCE's messages (the parameter tree's updates, the announcement client's answers) are
     handled inside an LV2 host, which has no JUCE message loop of its own: on a thread of the
     plug-in's own while no window is open, and on the host's user-interface thread, in the window's
@@ -33,3 +36,5 @@ namespace Lv2MessageLoop
         void runMessages();
     };
 }
+
+} // namespace orvant

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr int fallbackMaxBlockSize = 4096;   // for a host that names no bound
@@ -242,7 +245,9 @@ const LV2_Descriptor Lv2Plugin::descriptor {
     }
 };
 
+} // namespace orvant
+
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
-    return index == 0 ? &Lv2Plugin::descriptor : nullptr;
+    return index == 0 ? &orvant::Lv2Plugin::descriptor : nullptr;
 }

@@ -12,6 +12,9 @@
 #include <limits>
 #include <memory>
 
+namespace orvant
+{
+
 /** One instance of the LV2 plug-in: the processor, driven by the host's ports. The parameters'
     ports set the parameters when the host moves them, at the start of the block; the plug-in never
     writes its input ports. Its window reaches them through the UI's port writes (Lv2Ui). */
@@ -57,3 +60,5 @@ private:
     juce::MidiBuffer midi;
     LV2_URID stateKey = 0, stringType = 0;
 };
+
+} // namespace orvant

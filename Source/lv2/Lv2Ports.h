@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+namespace orvant
+{
+
 /** The LV2 plug-in's ports and identifiers: what the plug-in, its window and its description
     (written by tools/lv2-ttl) share. Every parameter is an input control port, the kind every LV2
     host reads, sets, automates and restores, in the parameters' host order. */
@@ -35,3 +38,5 @@ namespace Lv2Ports
         return port == firstParameter ? ParamSpecs::styleId : ParamSpecs::floats[port - firstParameter - 1].id;
     }
 }
+
+} // namespace orvant

@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+namespace orvant
+{
+
 namespace
 {
     const void* featureData (const LV2_Feature* const* features, const char* uri)
@@ -177,7 +180,9 @@ namespace
     };
 }
 
+} // namespace orvant
+
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
-    return index == 0 ? &uiDescriptor : nullptr;
+    return index == 0 ? &orvant::uiDescriptor : nullptr;
 }

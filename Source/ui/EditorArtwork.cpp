@@ -1,5 +1,8 @@
 #include "EditorArtwork.h"
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float tooltipFontHeight = 12.0f;
@@ -74,3 +77,5 @@ juce::Font createTooltipFont()
 
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), tooltipFontHeight, juce::Font::plain);
 }
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <optional>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float visibleLevel = 0.001f;
@@ -362,3 +365,5 @@ void GlowOverlay::precomputeFeatheredMask()
 
     featheredMaskReady = true;
 }
+
+} // namespace orvant

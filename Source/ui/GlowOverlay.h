@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace orvant
+{
+
 /** A transparent layer over the editor that draws a soft light around the faceplate: a broad
     glow that pulses once on opening and breathes while audio passes, and a smaller glow that
     follows the mouse. A silhouette mask with a feathered edge keeps the light off the faceplate.
@@ -86,3 +89,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 
 #include <BinaryData.h>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float pillTop = 7.0f;
@@ -236,3 +239,5 @@ std::unique_ptr<juce::AccessibilityHandler> ImageDropdown::createAccessibilityHa
                                     .addAction (juce::AccessibilityActionType::showMenu, [this] { setOpen (true); }),
         juce::AccessibilityHandler::Interfaces { std::make_unique<SelectedStyle> (*this) });
 }
+
+} // namespace orvant

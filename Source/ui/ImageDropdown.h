@@ -5,6 +5,9 @@
 #include <array>
 #include <functional>
 
+namespace orvant
+{
+
 /** The style selector: a pill showing the selected style and, when pressed, an image list of the
     two other styles below it. Holds only a selected index and reports the user's choice. */
 class ImageDropdown : public juce::Component
@@ -65,3 +68,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageDropdown)
 };
+
+} // namespace orvant

@@ -4,6 +4,9 @@
 
 #include <BinaryData.h>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float fullTurnRadians = 4.6076694f;   // 264 degrees, clockwise on screen
@@ -63,3 +66,5 @@ void ImageKnob::valueChanged()
 {
     repaint();
 }
+
+} // namespace orvant

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace orvant
+{
+
 /** The editor's rotary control: the glass sphere is painted in the background; the knob draws
     only the indicator stroke, turned about its centre over 264 degrees. Mouse handling is the
     framework slider's own rotary drag. */
@@ -32,3 +35,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)
 };
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 
 #include <BinaryData.h>
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float pointerToBallCentre = 12.0f;   // the ball's centre lies 12 px below the pointer's hot spot
@@ -257,3 +260,5 @@ void ImageSlider::valueChanged()
 
     repaint();
 }
+
+} // namespace orvant

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+namespace orvant
+{
+
 /** The editor's vertical slider: a ball image travelling along a slot painted in the background.
     The ball is grabbed and moved pixel for pixel; a press away from it makes the value jump there.
     While dragged it asks the window (a SliderTooltipHost ancestor) to show a value bubble. */
@@ -63,3 +66,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSlider)
 };
+
+} // namespace orvant

@@ -1,5 +1,8 @@
 #include "LinkOpener.h"
 
+namespace orvant
+{
+
 namespace
 {
     constexpr const char* hostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-";
@@ -100,3 +103,5 @@ namespace LinkOpener
         return std::exchange (currentLauncher(), std::move (launcher));
     }
 }
+
+} // namespace orvant

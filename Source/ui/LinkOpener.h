@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+namespace orvant
+{
+
 /** The one way the plug-in opens a web page: the logo's page and announcement links.
     Only an http or https link with a plain host name (and optional port) is opened; its path,
     query and fragment go on with every character outside the URL grammar percent-encoded, and
@@ -27,3 +30,5 @@ namespace LinkOpener
     /** Replaces the launcher and returns the previous one (an empty function restores the system's). */
     Launcher setLauncher (Launcher launcher);
 }
+
+} // namespace orvant

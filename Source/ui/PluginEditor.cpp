@@ -9,6 +9,9 @@
 
 #include <BinaryData.h>
 
+namespace orvant
+{
+
 namespace
 {
     const juce::Colour fallbackBackground { 240, 235, 229 };
@@ -345,3 +348,5 @@ void ORVANTAudioProcessorEditor::removeAnnouncementBanner()
     resized();
 }
 #endif
+
+} // namespace orvant

@@ -15,6 +15,9 @@
 #include <array>
 #include <functional>
 
+namespace orvant
+{
+
 /** The plug-in's window: a fixed 413 × 434 faceplate with the style dropdown, the Hue and
     Expanse sliders, the Mix knob, the value bubble and the glow, wired to the parameters. */
 class ORVANTAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -129,3 +132,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessorEditor)
 };
+
+} // namespace orvant

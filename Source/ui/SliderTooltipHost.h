@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace orvant
+{
+
 /** What an image slider asks of the window it sits in while it is dragged: show, move, reword
     and hide its value bubble. The editor implements it; a slider finds the nearest ancestor
     that does, so a slider anywhere else works the same and shows no bubble. */
@@ -16,3 +19,5 @@ public:
     virtual void updateSliderTooltipText (const juce::String& text) = 0;
     virtual void hideSliderTooltip() = 0;
 };
+
+} // namespace orvant

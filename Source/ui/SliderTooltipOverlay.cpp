@@ -1,5 +1,8 @@
 #include "SliderTooltipOverlay.h"
 
+namespace orvant
+{
+
 namespace
 {
     constexpr float bubbleLeftOfPath = 2.0f;
@@ -106,3 +109,5 @@ void SliderTooltipOverlay::paint (juce::Graphics& g)
     g.setFont (bubbleFont);
     g.drawText (bubbleText, getTextBounds(), juce::Justification::centred, false);
 }
+
+} // namespace orvant

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+namespace orvant
+{
+
 /** The value bubble of the slider being dragged, drawn over the whole editor so it can reach
     beyond the slider's bounds, and always kept inside the editor. Takes no mouse input. */
 class SliderTooltipOverlay : public juce::Component
@@ -49,3 +52,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderTooltipOverlay)
 };
+
+} // namespace orvant

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     constexpr const char* twoAnnouncements = R"({"announcements":[

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+using namespace orvant;
+
 namespace
 {
     constexpr const char* base = "https://announcements.example";

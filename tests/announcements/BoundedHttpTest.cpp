@@ -8,6 +8,8 @@
 
 #include <thread>
 
+using namespace orvant;
+
 namespace
 {
     constexpr const char* body = R"({"announcements":[{"id":"exact"}]})";

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace orvant;
+
 namespace
 {
     constexpr int blockSize = 512;

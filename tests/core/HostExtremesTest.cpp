@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 
+using namespace orvant;
+
 namespace
 {
     using ProcessorParameters::set;

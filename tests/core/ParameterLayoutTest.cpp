@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace orvant;
+
 namespace
 {
     struct ParameterCase

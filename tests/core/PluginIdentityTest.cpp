@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     // Hosts that leave inactive buses unconnected (JUCE's LV2 and VST3 hosting among them)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     using ProcessorParameters::raw;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+using namespace orvant;
+
 namespace
 {
     using ProcessorParameters::raw;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace orvant;
+
 namespace
 {
     constexpr double sampleRate = 48000.0;

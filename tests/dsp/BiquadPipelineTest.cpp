@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace orvant;
+
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace orvant;
+
 namespace
 {
     juce::dsp::ProcessSpec specAt (double rate, juce::uint32 block = 512) { return { rate, block, 2 }; }

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace orvant;
+
 namespace
 {
     constexpr int longest = 100;

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <type_traits>
 
+using namespace orvant;
+
 namespace
 {
     constexpr double scenarioSeconds = 10.0;

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace orvant;
+
 namespace
 {
     struct PreparedStage : SaturationProcessor

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace orvant;
+
 namespace
 {
     void failIf (bool broken, const char* what)

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstdio>
 
+using namespace orvant;
+
 namespace
 {
     void failIf (bool broken, const juce::String& what)

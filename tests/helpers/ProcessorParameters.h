@@ -5,13 +5,13 @@
 /** Parameter access the way a host does it: by id, in the parameter's own units. */
 namespace ProcessorParameters
 {
-    inline void set (ORVANTAudioProcessor& processor, const char* id, float value)
+    inline void set (orvant::ORVANTAudioProcessor& processor, const char* id, float value)
     {
         auto* parameter = processor.getAPVTS().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    inline float raw (ORVANTAudioProcessor& processor, const char* id)
+    inline float raw (orvant::ORVANTAudioProcessor& processor, const char* id)
     {
         return processor.getAPVTS().getRawParameterValue (id)->load();
     }

@@ -10,7 +10,7 @@ struct RecordedLinks
 {
     RecordedLinks()
     {
-        previous = LinkOpener::setLauncher ([this] (const juce::String& link)
+        previous = orvant::LinkOpener::setLauncher ([this] (const juce::String& link)
         {
             opened.add (link);
 
@@ -21,9 +21,9 @@ struct RecordedLinks
         });
     }
 
-    ~RecordedLinks() { LinkOpener::setLauncher (previous); }
+    ~RecordedLinks() { orvant::LinkOpener::setLauncher (previous); }
 
     juce::StringArray opened;
     std::function<void()> whenOpened;
-    LinkOpener::Launcher previous;
+    orvant::LinkOpener::Launcher previous;
 };

@@ -19,7 +19,7 @@ namespace reference
 class SignalChain
 {
 public:
-    using Controls = ::SignalChain::Controls;
+    using Controls = orvant::SignalChain::Controls;
 
     // The styles' settings written out here again rather than read from the product's table, so
     // that a wrong damping, width or output gain there shows as a difference from this chain.

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+using namespace orvant;
+
 namespace
 {
     const juce::String pluginUri { "urn:zantori-audio:orvant" };

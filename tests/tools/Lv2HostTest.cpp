@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvant;
+
 namespace
 {
     constexpr double sampleRate = 48000.0;

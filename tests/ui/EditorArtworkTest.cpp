@@ -3,6 +3,8 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     struct ResourceCase

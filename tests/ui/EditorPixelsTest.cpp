@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace orvant;
+
 namespace
 {
     using ProcessorParameters::set;

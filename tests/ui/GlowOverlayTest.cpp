@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     GlowOverlay::Config editorConfig() { return ORVANTAudioProcessorEditor::glowConfig(); }

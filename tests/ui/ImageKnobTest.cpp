@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     constexpr float knobCentreX = 46.0f, knobCentreY = 50.0f;   // the editor's layout

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     using MouseEvents::leftButton;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+using namespace orvant;
+
 namespace
 {
     struct LinkCase

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace orvant;
+
 namespace
 {
     const char* const prefixes =

@@ -2,6 +2,8 @@
 
 #include "ParamIDs.h"
 
+using namespace orvant;
+
 namespace
 {
     constexpr const char* vst3StateTag = "VST3PluginState";

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace orvant;
+
 namespace
 {
     constexpr int maximumBlockSize = 65536;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+using namespace orvant;
+
 namespace
 {
     juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, juce::Point<float> down)

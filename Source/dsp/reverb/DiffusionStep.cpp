@@ -1,6 +1,9 @@
 #include "DiffusionStep.h"
 #include "Hadamard.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     void DiffusionStep::prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths, Input input)
@@ -216,3 +219,5 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** Sixteen parallel delay lines followed by an orthonormal 16-point Hadamard mix. */
@@ -64,3 +67,5 @@ namespace reverb
         struct ReadSharedTaps;
     };
 }
+
+} // namespace orvant

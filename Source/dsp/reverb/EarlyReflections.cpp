@@ -3,6 +3,9 @@
 
 #include <limits>
 
+namespace orvant
+{
+
 namespace reverb
 {
     namespace
@@ -118,3 +121,5 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant

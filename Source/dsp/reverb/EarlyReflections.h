@@ -6,6 +6,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** Twelve reflections of the pre-delayed input, each at its own time and gain on either side,
@@ -51,3 +54,5 @@ namespace reverb
         StereoBiquad lowPass;
     };
 }
+
+} // namespace orvant

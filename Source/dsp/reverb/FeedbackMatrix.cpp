@@ -13,6 +13,9 @@
 #include <cmath>
 #include <limits>
 
+namespace orvant
+{
+
 namespace reverb
 {
     namespace
@@ -136,3 +139,5 @@ namespace reverb
     }
    #endif
 }
+
+} // namespace orvant

@@ -2,6 +2,9 @@
 
 #include "Lanes.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** What the loop feeds back: each line's output scaled by the gain that sets the decay, mixed
@@ -47,3 +50,5 @@ namespace reverb
         bool avx2 = false;   // chosen when made, as every stage chooses
     };
 }
+
+} // namespace orvant

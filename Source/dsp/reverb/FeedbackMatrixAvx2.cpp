@@ -7,6 +7,9 @@
 
 #include <limits>
 
+namespace orvant
+{
+
 namespace reverb
 {
     ORVANT_AVX2_TARGET void FeedbackMatrix::processAvx2 (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count,
@@ -51,4 +54,6 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant
 #endif

@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+namespace orvant
+{
+
 namespace
 {
     template <typename Value>
@@ -136,3 +139,5 @@ namespace reverb::Hadamard
             value *= 0.25f;
     }
 }
+
+} // namespace orvant

@@ -3,6 +3,9 @@
 #include "Lanes.h"
 #include "../WideVectors.h"
 
+namespace orvant
+{
+
 /** The orthonormal sixteen-point Hadamard mix, H4 ⊗ H4 scaled by 1/4: its own inverse, spreading
     every line into every other with no gain. Each output is summed in the same order in every form. */
 namespace reverb::Hadamard
@@ -16,3 +19,5 @@ namespace reverb::Hadamard
     /** As that from the first sample, NaN and infinity given as zero. */
     void mixFiniteInto (const ChunkLanes& in, size_t count, const LinePointers& out) noexcept;
 }
+
+} // namespace orvant

@@ -1,6 +1,9 @@
 #include "InputDiffuser.h"
 #include "Hadamard.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     std::array<size_t, numLines> InputDiffuser::stepLengths (size_t step, double sampleRate)
@@ -45,3 +48,5 @@ namespace reverb
         Hadamard::mix (out, count);
     }
 }
+
+} // namespace orvant

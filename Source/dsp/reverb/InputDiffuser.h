@@ -3,6 +3,9 @@
 #include "DiffusionStep.h"
 #include "Lanes.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** Spreads the input over the sixteen lines and smears it in time before the loop: three
@@ -40,3 +43,5 @@ namespace reverb
         ChunkLanes firstReads {}, secondReads {};   // each step's reads, before the next mixes them
     };
 }
+
+} // namespace orvant

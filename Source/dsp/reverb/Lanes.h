@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+namespace orvant
+{
+
 /** The shapes the reverb's building blocks hand each other: sixteen lines, and a chunk of samples
     of each, laid out so that loops over time run side by side. */
 namespace reverb
@@ -46,3 +49,5 @@ namespace reverb
         return static_cast<size_t> (static_cast<double> (samplesAt48k) * sampleRate / tableRate);
     }
 }
+
+} // namespace orvant

@@ -8,6 +8,9 @@
  #include <xmmintrin.h>
 #endif
 
+namespace orvant
+{
+
 namespace reverb
 {
     namespace
@@ -150,3 +153,5 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant

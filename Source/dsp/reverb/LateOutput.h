@@ -3,6 +3,9 @@
 #include "Lanes.h"
 #include "../Biquad.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** Soft clipper on the engine's output: x (27 + x²) / (27 + 9 x²), saturating at ±3. */
@@ -31,3 +34,5 @@ namespace reverb
         ChunkSignal lateLeft {}, lateRight {};
     };
 }
+
+} // namespace orvant

@@ -10,6 +10,9 @@
 
 #include <limits>
 
+namespace orvant
+{
+
 #if ORVANT_SSE_KERNELS
 namespace
 {
@@ -197,3 +200,5 @@ namespace reverb
        #endif
     }
 }
+
+} // namespace orvant

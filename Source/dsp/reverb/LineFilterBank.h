@@ -4,6 +4,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** The loop lines' fixed tone filters (a low shelf, a peak and the damping high shelf on every
@@ -56,3 +59,5 @@ namespace reverb
         SamplesOfLanes linesBySample {};
     };
 }
+
+} // namespace orvant

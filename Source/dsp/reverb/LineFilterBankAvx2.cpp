@@ -7,6 +7,9 @@
 
 #include <limits>
 
+namespace orvant
+{
+
 namespace
 {
     ORVANT_AVX2_TARGET inline __m256 zeroNonFiniteWide (__m256 v) noexcept
@@ -114,4 +117,6 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant
 #endif

@@ -2,6 +2,9 @@
 #include "Hadamard.h"
 #include "../WideVectors.h"
 
+namespace orvant
+{
+
 namespace reverb
 {
     namespace
@@ -166,3 +169,5 @@ namespace reverb
         }
     }
 }
+
+} // namespace orvant

@@ -5,6 +5,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace orvant
+{
+
 namespace reverb
 {
     /** The network's sixteen delay lines, each with a random walk that moves its delay a little:
@@ -64,3 +67,5 @@ namespace reverb
         int readableAhead = 1;           // whole samples
     };
 }
+
+} // namespace orvant

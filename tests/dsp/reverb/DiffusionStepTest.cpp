@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     juce::dsp::ProcessSpec specAt (double rate) { return { rate, 512, 2 }; }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace orvant;
+
 namespace
 {
     using Taps = reverb::EarlyReflections::Reflection;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvant;
+
 namespace
 {
     const float averageAt48k = reverb::LoopLines::averageNominalSeconds (48000.0);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 
+using namespace orvant;
+
 namespace
 {
     TEST (Hadamard, IsOrthonormalAndItsOwnInverse)

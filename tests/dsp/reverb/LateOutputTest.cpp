@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace orvant;
+
 namespace
 {
     using reverb::fastTanh;

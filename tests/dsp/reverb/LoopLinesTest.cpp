@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace orvant;
+
 namespace
 {
     juce::dsp::ProcessSpec specAt (double rate) { return { rate, 512, 2 }; }
