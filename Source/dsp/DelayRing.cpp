@@ -12,17 +12,12 @@ void DelayRing::setMaximumDelay (int maximumDelaySamples, int runAheadSamples)
     const int reach = juce::jmax (3, maximumDelaySamples);
     upperLimit = static_cast<float> (reach);
     runAhead = juce::jmax (0, runAheadSamples);
-    const auto size = static_cast<size_t> (juce::nextPowerOfTwo (reach + 2 + runAhead));
-    copied = juce::jmin (size, copiedSamples);
-    buffer.assign (1 + size + copied, 0.0f);
-    mask = size - 1;
-    clear();
+    rings.allocate (1, static_cast<size_t> (reach + 2 + runAhead));
 }
 
 void DelayRing::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
-    position = 0;
+    rings.clear();
 }
 
 void DelayRing::setDelay (float delaySamples) noexcept

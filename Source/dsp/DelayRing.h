@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "Finite.h"
+#include "RingLines.h"
 #include "WideVectors.h"
 
 #include <algorithm>
@@ -39,14 +40,14 @@ public:
 
     float read() const noexcept
     {
-        const float newer = ring()[(position - tap.whole) & mask];
-        const float older = ring()[(position - tap.whole - 1) & mask];
+        const float newer = ring()[(rings.position() - tap.whole) & rings.mask()];
+        const float older = ring()[(rings.position() - tap.whole - 1) & rings.mask()];
         return newer + tap.fraction * (older - newer);
     }
 
     void write (float sample) noexcept
     {
-        forEachWriteRun (1, [this, sample] (int, size_t to, int) { ring()[to] = sample; });
+        rings.writeInPieces (1, [this, sample] (size_t, size_t, size_t to) { ring()[to] = sample; });
     }
 
     /** What read() will return for each of count samples, starting skip samples from now;
@@ -60,7 +61,7 @@ public:
         if (const float* newest = straightReadAhead (skip, length))
             interpolateRun (newest, tap.fraction, out, length);
         else
-            readTap (tap, position + static_cast<size_t> (skip), out, count);
+            readTap (tap, rings.position() + static_cast<size_t> (skip), out, count);
     }
 
     /** How many samples readAheadInBlocks() fills for count samples with room for room. */
@@ -70,7 +71,7 @@ public:
         run of the ring, for interpolateRun() with fraction(); nullptr where they run past the copies after its end. */
     forcedinline const float* straightReadAhead (int skip, int length) const noexcept
     {
-        return straightRead (tap, position + static_cast<size_t> (skip), length);
+        return straightRead (tap, rings.position() + static_cast<size_t> (skip), length);
     }
 
     /** The fraction of the delay in use. */
@@ -81,13 +82,13 @@ public:
         renewCopies(); nullptr where they would not be one run. */
     forcedinline float* straightWrite (int count) noexcept
     {
-        const size_t first = position & mask;
-        return first + static_cast<size_t> (count) <= mask ? ring() + first : nullptr;
+        const size_t first = rings.position() & rings.mask();
+        return first + static_cast<size_t> (count) <= rings.mask() ? ring() + first : nullptr;
     }
 
     /** Whether samples written at window (where straightWrite() said) fall among the ring's
         first samples, whose copies after its end renewCopies() must then renew. */
-    forcedinline bool hasCopiesAt (const float* window) const noexcept { return static_cast<size_t> (window - ring()) < copied; }
+    forcedinline bool hasCopiesAt (const float* window) const noexcept { return static_cast<size_t> (window - ring()) < rings.copied(); }
 
     /** Once count samples are written at window, renews the copies after the ring's end of those
         among its first samples. */
@@ -96,27 +97,26 @@ public:
         if (! hasCopiesAt (window))
             return;
 
-        const auto index = static_cast<size_t> (window - ring());
-        std::copy_n (window, juce::jmin (static_cast<size_t> (count), copied - index), ring() + mask + 1 + index);
+        rings.renewCopies (static_cast<size_t> (window - ring()), static_cast<size_t> (count));
     }
 
     /** Moves the write position past count samples written where straightWrite() said. */
-    void wroteAhead (int count) noexcept { position += static_cast<size_t> (count); }
+    void wroteAhead (int count) noexcept { rings.advance (static_cast<size_t> (count)); }
 
     forcedinline void write (const float* samples, int count) noexcept
     {
-        forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
+        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to)
         {
-            std::copy_n (samples + from, run, ring() + to);
+            std::copy_n (samples + from, length, ring() + to);
         });
     }
 
     /** As write(), with NaN and infinity written as zero. */
     forcedinline void writeFinite (const float* samples, int count) noexcept
     {
-        forEachWriteRun (count, [this, samples] (int from, size_t to, int run)
+        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to)
         {
-            copyFiniteRun (samples + from, ring() + to, run);
+            copyFiniteRun (samples + from, ring() + to, static_cast<int> (length));
         });
     }
 
@@ -132,7 +132,7 @@ public:
         if (shortestTap.whole >= 1 && count <= runAhead)
         {
             write (in, count);
-            readTaps (position - static_cast<size_t> (count), 0, count);
+            readTaps (rings.position() - static_cast<size_t> (count), 0, count);
             return;
         }
 
@@ -141,7 +141,7 @@ public:
         for (int start = 0; start < count; start += piece)
         {
             const int run = juce::jmin (piece, count - start);
-            readTaps (position, start, run);
+            readTaps (rings.position(), start, run);
             write (in + start, run);
         }
     }
@@ -168,8 +168,8 @@ public:
         for interpolateRun(); nullptr where they run past the copies after its end. */
     forcedinline const float* straightRead (const Tap& at, size_t start, int count) const noexcept
     {
-        const size_t first = (start - at.whole) & mask;
-        return first + static_cast<size_t> (count) <= mask + 1 + copied ? ring() + first : nullptr;
+        const size_t first = (start - at.whole) & rings.mask();
+        return first + static_cast<size_t> (count) <= rings.mask() + 1 + rings.copied() ? ring() + first : nullptr;
     }
 
     /** As readTap(), scaled by gain and added to sum. */
@@ -314,7 +314,7 @@ public:
 
     /** A read of up to this many samples is one straight run, wherever in the ring it starts
         (or of the whole ring, where that is shorter). */
-    static constexpr size_t copiedSamples = 256;
+    static constexpr size_t copiedSamples = RingLines::copiedSamples;
 
     /** How many taps or lines the callers of interpolateRuns() and addInterpolatedRuns() take at once. */
     static constexpr size_t runsAtOnce = 4;
@@ -331,44 +331,15 @@ private:
     template <typename Run>
     forcedinline void forEachStraightRun (size_t start, int count, Run&& run) const noexcept
     {
-        const size_t size = mask + 1;
+        const size_t size = rings.mask() + 1;
 
         for (int done = 0; done < count;)
         {
-            const size_t index = (start + static_cast<size_t> (done)) & mask;
+            const size_t index = (start + static_cast<size_t> (done)) & rings.mask();
             const int length = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
             run (index, done, length);
             done += length;
         }
-    }
-
-    /** Runs copy (from, to, run) over the pieces of count samples from the write position on
-        that do not cross the ring's end, and moves the position past them. */
-    template <typename Copy>
-    forcedinline void forEachWriteRun (int count, Copy&& copy) noexcept
-    {
-        const size_t first = position & mask;
-
-        // Short of the ring's last sample and past its first samples: one piece, and the copies
-        // beside the ring stand.
-        if (first >= copied && first + static_cast<size_t> (count) <= mask)
-        {
-            copy (0, first, count);
-            position += static_cast<size_t> (count);
-            return;
-        }
-
-        forEachStraightRun (position, count, [this, &copy] (size_t index, int done, int length)
-        {
-            copy (done, index, length);
-
-            if (index + static_cast<size_t> (length) > mask)
-                ring()[-1] = ring()[mask];
-
-            renewCopies (ring() + index, length);
-        });
-
-        position += static_cast<size_t> (count);
     }
 
     /** out[k] = finiteOrZero (in[k]). */
@@ -415,14 +386,11 @@ private:
         starting at the ring's first sample finds its older neighbour beside it, and its first
         copied samples are copied again after its end, so that a read of up to that many samples
         is one straight run wherever it starts. */
-    float* ring() noexcept { return buffer.data() + 1; }
-    const float* ring() const noexcept { return buffer.data() + 1; }
+    float* ring() noexcept { return rings.line (0); }
+    const float* ring() const noexcept { return rings.line (0); }
 
-    std::vector<float> buffer;
+    RingLines rings;   // the one line
     int runAhead = 0;
-    size_t mask = 0;
-    size_t copied = 0;
-    size_t position = 0;
     Tap tap;
     float delay = 0.0f;
     float upperLimit = 0.0f;

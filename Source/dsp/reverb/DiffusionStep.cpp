@@ -23,13 +23,8 @@ namespace reverb
         }
 
         // Room for the longest delay and a whole chunk written ahead of its reads.
-        const auto size = static_cast<size_t> (juce::nextPowerOfTwo (static_cast<int> (longest) + 2 + maximumChunkSamples));
-        lineCopied = juce::jmin (size, DelayRing::copiedSamples);
-        jassert (lineCopied >= static_cast<size_t> (maximumChunkSamples));   // a chunk's reads are one run
-        lineStride = 1 + size + lineCopied;
-        lineMask = size - 1;
-        lineRings.assign (lineStride * numLines, 0.0f);
-        linePosition = 0;
+        rings.allocate (numLines, longest + 2 + static_cast<size_t> (maximumChunkSamples));
+        jassert (rings.copied() >= static_cast<size_t> (maximumChunkSamples));   // a chunk's reads are one run
 
         for (size_t j = 0; j < numLines; ++j)
         {
@@ -40,8 +35,7 @@ namespace reverb
 
     void DiffusionStep::reset()
     {
-        std::fill (lineRings.begin(), lineRings.end(), 0.0f);
-        linePosition = 0;
+        rings.clear();
         sharedDelay.clear();
     }
 
@@ -50,25 +44,22 @@ namespace reverb
         Vector out;
 
         // Read before write, so a line of length t returns the value written t writes earlier.
+        const size_t position = rings.position(), mask = rings.mask();
+
         for (size_t j = 0; j < numLines; ++j)
         {
             const float* ring = lineRing (j);
-            const float newer = ring[(linePosition - taps[j].whole) & lineMask];
-            const float older = ring[(linePosition - taps[j].whole - 1) & lineMask];
+            const float newer = ring[(position - taps[j].whole) & mask];
+            const float older = ring[(position - taps[j].whole - 1) & mask];
             out[j] = newer + taps[j].fraction * (older - newer);
         }
 
-        const size_t index = linePosition & lineMask;
-
-        for (size_t j = 0; j < numLines; ++j)
+        rings.writeInPieces (1, [this, &x] (size_t, size_t, size_t to)
         {
-            float* ring = lineRing (j);
-            ring[index] = x[j];
-            ring[-1] = ring[lineMask];
-        }
+            for (size_t j = 0; j < numLines; ++j)
+                lineRing (j)[to] = x[j];
+        });
 
-        renewLineCopies (index, 1);
-        ++linePosition;
         Hadamard::mix (out);
         x = out;
     }
@@ -108,16 +99,16 @@ namespace reverb
     void DiffusionStep::processUnmixed (const ChunkLanes& in, ChunkLanes& reads, int count) noexcept
     {
         // Every delay is a sample or more, so the chunk can be written before any of it is read.
-        const size_t start = linePosition;
+        const size_t start = rings.position();
         writeLines (in, count);
         readLines (start, reads, count);
     }
 
     bool DiffusionStep::straightWrite (size_t count, LinePointers& lines) noexcept
     {
-        const size_t first = linePosition & lineMask;
+        const size_t first = rings.position() & rings.mask();
 
-        if (first + count > lineMask)
+        if (first + count > rings.mask())
             return false;
 
         for (size_t j = 0; j < numLines; ++j)
@@ -128,54 +119,22 @@ namespace reverb
 
     void DiffusionStep::readWrittenAhead (ChunkLanes& reads, int count) noexcept
     {
-        const size_t start = linePosition;
-        renewLineCopies (start & lineMask, static_cast<size_t> (count));
-        linePosition += static_cast<size_t> (count);
+        const size_t start = rings.position();
+        rings.renewCopies (start & rings.mask(), static_cast<size_t> (count));
+        rings.advance (static_cast<size_t> (count));
         readLines (start, reads, count);
     }
 
     void DiffusionStep::processReads (const ChunkLanes& previousReads, ChunkLanes& reads, int count) noexcept
     {
-        const size_t start = linePosition;
+        const size_t start = rings.position();
         writeMixedLines (previousReads, count);
         readLines (start, reads, count);
     }
 
-    void DiffusionStep::renewLineCopies (size_t index, size_t length) noexcept
-    {
-        if (index >= lineCopied)
-            return;
-
-        const size_t copies = juce::jmin (length, lineCopied - index);
-
-        for (size_t j = 0; j < numLines; ++j)
-            std::copy_n (lineRing (j) + index, copies, lineRing (j) + lineMask + 1 + index);
-    }
-
-    template <typename WritePiece>
-    forcedinline void DiffusionStep::writeInPieces (int count, WritePiece&& write) noexcept
-    {
-        const auto n = static_cast<size_t> (count);
-        const size_t first = linePosition & lineMask;
-        const size_t head = juce::jmin (n, lineMask + 1 - first);
-        write (size_t { 0 }, head, first);
-        renewLineCopies (first, head);
-
-        if (first + n > lineMask)
-        {
-            write (head, n - head, size_t { 0 });
-            renewLineCopies (0, n - head);
-
-            for (size_t j = 0; j < numLines; ++j)
-                lineRing (j)[-1] = lineRing (j)[lineMask];
-        }
-
-        linePosition += n;
-    }
-
     void DiffusionStep::writeMixedLines (const ChunkLanes& previousReads, int count) noexcept
     {
-        writeInPieces (count, [this, &previousReads] (size_t from, size_t length, size_t to)
+        rings.writeInPieces (static_cast<size_t> (count), [this, &previousReads] (size_t from, size_t length, size_t to)
         {
             LinePointers lines;
 
@@ -188,7 +147,7 @@ namespace reverb
 
     void DiffusionStep::writeLines (const ChunkLanes& in, int count) noexcept
     {
-        writeInPieces (count, [this, &in] (size_t from, size_t length, size_t to)
+        rings.writeInPieces (static_cast<size_t> (count), [this, &in] (size_t from, size_t length, size_t to)
         {
             for (size_t j = 0; j < numLines; ++j)
                 std::copy_n (in[j].data() + from, length, lineRing (j) + to);
@@ -198,7 +157,7 @@ namespace reverb
     ORVANT_WIDE_VECTORS void DiffusionStep::readLines (size_t start, ChunkLanes& out, int count) const noexcept
     {
         // The copies after the rings' end make every line's reads one straight run.
-        jassert (static_cast<size_t> (count) <= lineCopied);
+        jassert (static_cast<size_t> (count) <= rings.copied());
 
         ORVANT_UNROLLED
         for (size_t group = 0; group < numLines; group += DelayRing::runsAtOnce)
@@ -210,7 +169,7 @@ namespace reverb
             ORVANT_UNROLLED
             for (size_t r = 0; r < DelayRing::runsAtOnce; ++r)
             {
-                newest[r] = lineRing (group + r) + ((start - taps[group + r].whole) & lineMask);
+                newest[r] = lineRing (group + r) + ((start - taps[group + r].whole) & rings.mask());
                 fractions[r] = taps[group + r].fraction;
                 to[r] = out[group + r].data();
             }

@@ -2,6 +2,7 @@
 
 #include "Lanes.h"
 #include "../DelayRing.h"
+#include "../RingLines.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -40,17 +41,8 @@ namespace reverb
         void readWrittenAhead (ChunkLanes& reads, int count) noexcept;
 
     private:
-        /** The lines' rings, each with a copy of its last sample before its first and of its
-            first samples after its end, as a ring has. */
-        float* lineRing (size_t line) noexcept { return lineRings.data() + line * lineStride + 1; }
-        const float* lineRing (size_t line) const noexcept { return lineRings.data() + line * lineStride + 1; }
-        /** Calls write (from, length, to) for the pieces of the next count samples that do not
-            cross the rings' end (to: where in each ring the piece starts), then moves on past them. */
-        template <typename WritePiece>
-        forcedinline void writeInPieces (int count, WritePiece&& write) noexcept;
-        /** After a write of length samples from index on in every ring: their copies after the
-            rings' end, for those among the rings' first samples. */
-        void renewLineCopies (size_t index, size_t length) noexcept;
+        float* lineRing (size_t line) noexcept { return rings.line (line); }
+        const float* lineRing (size_t line) const noexcept { return rings.line (line); }
         void writeLines (const ChunkLanes& in, int count) noexcept;
         void writeMixedLines (const ChunkLanes& previousReads, int count) noexcept;
         /** Each line's reads at count write positions from start on. */
@@ -58,8 +50,7 @@ namespace reverb
 
         // Every line takes a sample each time, so the lines share one write position and rings
         // of one size, side by side: a chunk finds its place in them once for all sixteen.
-        std::vector<float> lineRings;
-        size_t lineStride = 0, lineMask = 0, linePosition = 0, lineCopied = 0;
+        RingLines rings;
         DelayRing sharedDelay;                    // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
         DelayRing::Tap shortestTap;
