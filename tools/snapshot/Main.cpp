@@ -106,13 +106,11 @@ int main (int argc, char** argv)
     ok = write (*s.editor, folder, "at-rest-2x", 2.0f) && ok;
 
     auto& dropdown = s.editor->getStyleDropdown();
-    const char* styleNames[] = { "canyon", "cathedral", "inferno" };
-
-    for (int style = 0; style < 3; ++style)
+    for (int style = 0; style < Styles::count; ++style)
     {
         auto* parameter = s.processor.getAPVTS().getParameter ("style");
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (style)));
-        ok = write (*s.editor, folder, juce::String ("style-") + styleNames[style]) && ok;
+        ok = write (*s.editor, folder, "style-" + juce::String (Styles::row (style).name).toLowerCase()) && ok;
     }
 
     dropdown.mouseDown (eventAt (dropdown, { 60.0f, 30.0f }, left, { 60.0f, 30.0f }));
