@@ -16,7 +16,6 @@ namespace
 {
     const juce::Colour fallbackBackground { 240, 235, 229 };
 
-    constexpr float animationDepth = 0.15f;   // the controls rise from this far below their values
     constexpr int timerHz = 30;
     constexpr int bannerHeight = 60, bannerInsetX = 10, bannerInsetY = 5;
 
@@ -119,18 +118,9 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     glowOverlay->toFront (false);
     glowOverlay->triggerOpeningPulse();
 
-    const auto animate = [&tree] (juce::Slider& control, const juce::String& id)
-    {
-        auto* value = tree.getRawParameterValue (id);
-        return AnimatedControl { &control, value, value->load(), true };
-    };
-
-    animatedControls = {{ animate (hueSlider, ParamIDs::HUE), animate (expanseSlider, ParamIDs::EXPANSE),
-                          animate (mixKnob, ParamIDs::MIX) }};
-
-    // Only the display moves: the parameters keep their values throughout.
-    for (auto& animated : animatedControls)
-        animated.control->setValue (animated.target - animationDepth, juce::dontSendNotification);
+    openingAnimation.add (hueSlider, *tree.getRawParameterValue (ParamIDs::HUE));
+    openingAnimation.add (expanseSlider, *tree.getRawParameterValue (ParamIDs::EXPANSE));
+    openingAnimation.add (mixKnob, *tree.getRawParameterValue (ParamIDs::MIX));
 
     for (auto* child : getChildren())
         child->setWantsKeyboardFocus (false);
@@ -158,42 +148,9 @@ void ORVANTAudioProcessorEditor::applyStyle (int index)
     tree.getParameter (ParamIDs::EXPANSE)->setValueNotifyingHost (style.pickedExpanse);
 }
 
-void ORVANTAudioProcessorEditor::stepOpeningAnimation()
-{
-    ++openingAnimationFrame;
-    const float t = static_cast<float> (openingAnimationFrame) / static_cast<float> (openingAnimationTicks);
-    const float eased = 1.0f - (1.0f - t) * (1.0f - t);
-    const bool lastFrame = openingAnimationFrame >= openingAnimationTicks;
-
-    for (auto& animated : animatedControls)
-    {
-        if (! animated.animating)
-            continue;
-
-        const float current = animated.parameterValue->load();
-        const auto* imageSlider = dynamic_cast<const ImageSlider*> (animated.control);
-        const bool held = animated.control->isMouseButtonDown() || (imageSlider != nullptr && imageSlider->isBeingDragged());
-        const bool taken = held || current != animated.target;
-
-        if (taken || lastFrame)
-        {
-            // Stop here, showing what the parameter holds now, whatever moved it.
-            animated.animating = false;
-            animated.control->setValue (current, juce::dontSendNotification);
-            continue;
-        }
-
-        animated.control->setValue (animated.target - animationDepth + animationDepth * eased, juce::dontSendNotification);
-    }
-
-    if (lastFrame)
-        openingAnimationActive = false;
-}
-
 void ORVANTAudioProcessorEditor::timerCallback()
 {
-    if (openingAnimationActive)
-        stepOpeningAnimation();
+    openingAnimation.step();
 
     if (glowOverlay != nullptr)
     {

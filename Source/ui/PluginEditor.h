@@ -5,6 +5,7 @@
 #include "ui/ImageDropdown.h"
 #include "ui/ImageKnob.h"
 #include "ui/ImageSlider.h"
+#include "ui/OpeningAnimation.h"
 #include "ui/SliderTooltipHost.h"
 #include "ui/SliderTooltipOverlay.h"
 
@@ -26,7 +27,7 @@ class ORVANTAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int windowWidth = 413, windowHeight = 434;
-    static constexpr int openingAnimationTicks = 15;
+    static constexpr int openingAnimationTicks = OpeningAnimation::ticks;
 
     explicit ORVANTAudioProcessorEditor (ORVANTAudioProcessor& processor);
     ~ORVANTAudioProcessorEditor() override;
@@ -58,7 +59,7 @@ public:
     ImageKnob& getMixKnob() noexcept { return mixKnob; }
     SliderTooltipOverlay& getTooltipOverlay() noexcept { return tooltipOverlay; }
     GlowOverlay* getGlowOverlay() noexcept { return glowOverlay.get(); }
-    bool isOpeningAnimationActive() const noexcept { return openingAnimationActive; }
+    bool isOpeningAnimationActive() const noexcept { return openingAnimation.isActive(); }
 
    #if ORVANT_ANNOUNCEMENTS
     /** How long after opening the window asks the server for announcements. */
@@ -74,7 +75,6 @@ public:
 
 private:
     void applyStyle (int index);
-    void stepOpeningAnimation();
 
    #if ORVANT_ANNOUNCEMENTS
     void scheduleAnnouncementCheck();
@@ -94,16 +94,6 @@ private:
     };
    #endif
 
-    /** A control of the opening animation with its parameter; it stops as soon as the user
-        takes the control or the parameter moves, and always ends on the parameter's value. */
-    struct AnimatedControl
-    {
-        juce::Slider* control;
-        std::atomic<float>* parameterValue;
-        float target;
-        bool animating;
-    };
-
     ORVANTAudioProcessor& processorRef;
     juce::Image backgroundImage;
     ImageDropdown styleDropdown;
@@ -122,9 +112,7 @@ private:
    #endif
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowMaskImage;
-    bool openingAnimationActive = true;
-    int openingAnimationFrame = 0;
-    std::array<AnimatedControl, 3> animatedControls;
+    OpeningAnimation openingAnimation;
 
    #if ORVANT_ANNOUNCEMENTS
     OneShotTimer announcementCheckTimer;
