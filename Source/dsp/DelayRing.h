@@ -312,10 +312,6 @@ public:
                 sum[k] += (newest[r][k] + fractions[r] * (newest[r][k - 1] - newest[r][k])) * gains[r];
     }
 
-    /** A read of up to this many samples is one straight run, wherever in the ring it starts
-        (or of the whole ring, where that is shorter). */
-    static constexpr size_t copiedSamples = RingLines::copiedSamples;
-
     /** How many taps or lines the callers of interpolateRuns() and addInterpolatedRuns() take at once. */
     static constexpr size_t runsAtOnce = 4;
 
