@@ -327,7 +327,17 @@ void ORVANTAudioProcessor::trackAnnouncementAction (const juce::String& announce
 //==============================================================================
 void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    auto state = apvts.copyState();
+
+    // The values the audio runs: a host's move reaches them at once, and the tree only once the
+    // parameter's listeners are told (the LV2 client tells them later, on the message thread).
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (auto child : state)
+        if (const auto* running = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, running->load(), nullptr);
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 

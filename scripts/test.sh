@@ -24,11 +24,14 @@ configure() # DIR [CMake arguments...]
         || { cat "$dir/configure.log"; exit 1; }
 }
 
-# The thread-safety test alone under ThreadSanitizer.
+# The thread-safety tests alone under ThreadSanitizer.
 tsan_dir="$root/build-tsan"
 configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANT_TSAN=ON
-cmake --build "$tsan_dir" --target orvant_thread_tests --parallel "$(nproc)"
+cmake --build "$tsan_dir" --target orvant_thread_tests orvant_lv2_ui_tests --parallel "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"
+# The LV2 client's threads as a host runs them: its audio thread, the window's, the plug-in's own.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ORVANT_ANNOUNCEMENTS_SERVER=http://127.0.0.1:9 \
+    xvfb-run -a -s "-screen 0 640x480x24" "$tsan_dir/tests/orvant_lv2_ui_tests"
 
 # The plug-in once more with the announcements compiled out, as packagers build it: it must build,
 # link no HTTP client and hold none of the feature's code.
@@ -44,7 +47,8 @@ bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Rele
 sanitizer_dir="$root/build-sanitizers"
 configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
-cmake --build "$sanitizer_dir" --target orvant_tests orvant_state_fuzzer orvant_announcement_fuzzer --parallel "$(nproc)"
+cmake --build "$sanitizer_dir" --target orvant_tests orvant_lv2_ui_tests orvant_state_fuzzer orvant_announcement_fuzzer \
+    --parallel "$(nproc)"
 
 # Short, fixed fuzzing runs from the checked-in real inputs (new findings go to a scratch corpus).
 scratch_corpus="$(mktemp -d)"

@@ -25,8 +25,10 @@ namespace
         void begin()
         {
             started.reset();
-            startThread (juce::Thread::Priority::high);
-            started.wait (10000);   // the thread is the message thread before anyone posts to it
+
+            // The thread is the message thread before anyone posts to it.
+            if (startThread (juce::Thread::Priority::high))
+                started.wait (10000);
         }
 
         void end() { stopThread (-1); }

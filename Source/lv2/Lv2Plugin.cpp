@@ -1,5 +1,7 @@
 #include "Lv2Plugin.h"
 
+#include "lv2/Lv2Entry.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -12,16 +14,6 @@ namespace orvant
 namespace
 {
     constexpr int fallbackMaxBlockSize = 4096;   // for a host that names no bound
-    constexpr float notSeenYet = std::numeric_limits<float>::quiet_NaN();
-
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-
-        return nullptr;
-    }
 
     /** The largest block the host will run, from its options. */
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map)
@@ -45,43 +37,29 @@ namespace
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         return processor;
     }
-
-    /** Whether a port holds its parameter's declared default. */
-    bool holdsTheDefault (const juce::RangedAudioParameter& parameter, float value)
-    {
-        return Lv2Plugin::sameValue (parameter, value, parameter.convertFrom0to1 (parameter.getDefaultValue()));
-    }
 }
 
 Lv2Plugin::Lv2Plugin (double sampleRate, int maxBlockSize, const LV2_URID_Map& map)
     : processor (makeProcessor()),
-      scratch (2, maxBlockSize),
+      bridge (std::make_unique<Lv2PortBridge> (*processor, sampleRate)),
+      scratch (2, juce::jlimit (1, longestPiece, maxBlockSize)),
       stateKey (map.map (map.handle, Lv2Ports::stateKeyUri)),
       stringType (map.map (map.handle, LV2_ATOM__String))
 {
-    for (uint32_t i = 0; i < Lv2Ports::numParameters; ++i)
-        parameters[i] = processor->getAPVTS().getParameter (Lv2Ports::parameterId (Lv2Ports::firstParameter + i));
-
-    seenPortValues.fill (notSeenYet);
-    processor->setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+    processor->setPlayConfigDetails (2, 2, sampleRate, scratch.getNumSamples());
 }
 
 Lv2Plugin::~Lv2Plugin()
 {
-    // The processor goes on the message thread, where anything posted to it (the announcement
-    // client's answers) is handled: never at the same time.
+    // The bridge and the processor go on the message thread, where anything posted to them (the
+    // bridge's timer, the announcement client's answers) is handled: never at the same time.
     juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* self) -> void*
     {
-        static_cast<Lv2Plugin*> (self)->processor.reset();
+        auto& plugin = *static_cast<Lv2Plugin*> (self);
+        plugin.bridge.reset();
+        plugin.processor.reset();
         return nullptr;
     }, this);
-}
-
-bool Lv2Plugin::sameValue (const juce::RangedAudioParameter& parameter, float a, float b) noexcept
-{
-    constexpr float tolerance = 1.0e-5f;   // of the range
-    const auto& range = parameter.getNormalisableRange();
-    return std::abs (a - b) <= tolerance * (range.end - range.start);
 }
 
 void Lv2Plugin::connect (uint32_t port, void* data) noexcept
@@ -90,57 +68,36 @@ void Lv2Plugin::connect (uint32_t port, void* data) noexcept
         ports[port] = static_cast<float*> (data);
 }
 
-void Lv2Plugin::activate()
+void Lv2Plugin::activate() noexcept
 {
-    processor->prepareToPlay (processor->getSampleRate(), scratch.getNumSamples());
+    prepared = Lv2Entry::guarded (false, [this]
+    {
+        processor->prepareToPlay (processor->getSampleRate(), scratch.getNumSamples());
+        return true;
+    });
 }
 
-void Lv2Plugin::deactivate()
+void Lv2Plugin::deactivate() noexcept
 {
-    processor->releaseResources();
+    Lv2Entry::guarded ([this] { processor->releaseResources(); });
 }
 
-void Lv2Plugin::run (uint32_t numSamples)
+void Lv2Plugin::run (uint32_t numSamples) noexcept
 {
-    takePortValues();
+    bridge->takePortValues (ports, numSamples);
 
     if (auto* freeWheel = ports[Lv2Ports::freeWheeling])
         processor->setNonRealtime (*freeWheel > 0.5f);
 
-    processInPieces (numSamples);
+    if (! prepared || ! Lv2Entry::guarded (false, [&] { processInPieces (numSamples); return true; }))
+        outputSilence (numSamples);
 }
 
-void Lv2Plugin::takePortValues()
+void Lv2Plugin::outputSilence (uint32_t numSamples) noexcept
 {
-    const bool restored = restoredSinceLastBlock;
-    restoredSinceLastBlock = false;
-
-    for (uint32_t i = 0; i < Lv2Ports::numParameters; ++i)
-    {
-        const auto* port = ports[Lv2Ports::firstParameter + i];
-        auto* parameter = parameters[i];
-
-        if (port == nullptr || parameter == nullptr || ! std::isfinite (*port))
-            continue;
-
-        const float value = *port;
-        const bool firstLook = std::isnan (seenPortValues[i]);
-
-        if (value == seenPortValues[i])
-            continue;
-
-        seenPortValues[i] = value;
-
-        // A project saved before the parameters were ports has no value for them, and its host
-        // leaves them at their defaults; the state it restored carries the project's values.
-        if (firstLook && restored && holdsTheDefault (*parameter, value))
-            continue;
-
-        const float normalised = parameter->convertTo0to1 (value);
-
-        if (normalised != parameter->getValue())
-            parameter->setValueNotifyingHost (normalised);
-    }
+    for (auto port : { Lv2Ports::audioOutLeft, Lv2Ports::audioOutRight })
+        if (auto* out = ports[port])
+            std::fill_n (out, numSamples, 0.0f);
 }
 
 void Lv2Plugin::processInPieces (uint32_t numSamples)
@@ -176,33 +133,40 @@ void Lv2Plugin::processInPieces (uint32_t numSamples)
     }
 }
 
-LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle) noexcept
 {
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
-    const auto text = state.toBase64Encoding();
+    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&]
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        const auto text = state.toBase64Encoding();
 
-    return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, stringType,
-                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, stringType,
+                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    });
 }
 
-LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) noexcept
 {
-    size_t size = 0;
-    uint32_t type = 0, flags = 0;
-    const auto* data = retrieve (handle, stateKey, &size, &type, &flags);
+    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&]
+    {
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const auto* data = retrieve (handle, stateKey, &size, &type, &flags);
 
-    if (data == nullptr)
-        return LV2_STATE_ERR_NO_PROPERTY;
+        if (data == nullptr)
+            return LV2_STATE_ERR_NO_PROPERTY;
 
-    if (type != stringType)
-        return LV2_STATE_ERR_BAD_TYPE;
+        if (type != stringType)
+            return LV2_STATE_ERR_BAD_TYPE;
 
-    juce::MemoryBlock state;
-    state.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (strnlen (static_cast<const char*> (data), size))));
-    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    restoredSinceLastBlock = true;
-    return LV2_STATE_SUCCESS;
+        const auto* text = static_cast<const char*> (data);
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (strnlen (text, size))));
+        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        bridge->restoredFromState();
+        return LV2_STATE_SUCCESS;
+    });
 }
 
 //==============================================================================
@@ -220,28 +184,33 @@ namespace
             return asPlugin (h)->restore (retrieve, handle);
         }
     };
+
+    LV2_Handle instantiate (double sampleRate, const LV2_Feature* const* features)
+    {
+        const auto* map = static_cast<const LV2_URID_Map*> (Lv2Entry::featureData (features, LV2_URID__map));
+
+        if (map == nullptr || ! (sampleRate > 0.0))
+            return nullptr;
+
+        const auto* options = static_cast<const LV2_Options_Option*> (Lv2Entry::featureData (features, LV2_OPTIONS__options));
+        return new Lv2Plugin (sampleRate, maxBlockSizeFrom (options, *map), *map);
+    }
 }
 
 const LV2_Descriptor Lv2Plugin::descriptor {
     Lv2Ports::pluginUri,
     [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle
     {
-        const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
-
-        if (map == nullptr)
-            return nullptr;
-
-        const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
-        return new Lv2Plugin (sampleRate, maxBlockSizeFrom (options, *map), *map);
+        return Lv2Entry::guarded (LV2_Handle {}, [&] { return instantiate (sampleRate, features); });
     },
     [] (LV2_Handle h, uint32_t port, void* data) { asPlugin (h)->connect (port, data); },
     [] (LV2_Handle h) { asPlugin (h)->activate(); },
     [] (LV2_Handle h, uint32_t numSamples) { asPlugin (h)->run (numSamples); },
     [] (LV2_Handle h) { asPlugin (h)->deactivate(); },
-    [] (LV2_Handle h) { delete asPlugin (h); },
+    [] (LV2_Handle h) { Lv2Entry::guarded ([h] { delete asPlugin (h); }); },
     [] (const char* uri) -> const void*
     {
-        return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
+        return uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
     }
 };
 

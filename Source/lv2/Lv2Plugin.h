@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "lv2/Lv2MessageLoop.h"
+#include "lv2/Lv2PortBridge.h"
 #include "lv2/Lv2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -9,7 +10,6 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
-#include <limits>
 #include <memory>
 
 namespace orvant
@@ -17,7 +17,9 @@ namespace orvant
 
 /** One instance of the LV2 plug-in: the processor, driven by the host's ports. The parameters'
     ports set the parameters when the host moves them, at the start of the block; the plug-in never
-    writes its input ports. Its window reaches them through the UI's port writes (Lv2Ui). */
+    writes its input ports. Its window reaches them through the UI's port writes (Lv2Ui).
+
+    Nothing here lets an exception out: the entry points are C, and a host cannot catch one. */
 class Lv2Plugin
 {
 public:
@@ -25,36 +27,34 @@ public:
     ~Lv2Plugin();
 
     void connect (uint32_t port, void* data) noexcept;
-    void activate();
-    void run (uint32_t numSamples);
-    void deactivate();
+    void activate() noexcept;
+    void run (uint32_t numSamples) noexcept;
+    void deactivate() noexcept;
 
-    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
-    LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
+    LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) noexcept;
 
     ORVANTAudioProcessor& getProcessor() noexcept { return *processor; }
+    Lv2PortBridge& getBridge() noexcept { return *bridge; }
 
     /** The LV2 entry points. */
     static const LV2_Descriptor descriptor;
 
-    /** Whether two values of a parameter are the same, give or take what normalising a value
-        (the parameter's, or a host's own) leaves in its last bits. */
-    static bool sameValue (const juce::RangedAudioParameter& parameter, float a, float b) noexcept;
+    /** The longest piece a block is run in, whatever the host's bound: the engine gives the same
+        samples at any block size, and a host's huge bound must not size huge buffers. */
+    static constexpr int longestPiece = 8192;
 
 private:
-    void takePortValues();
     void processInPieces (uint32_t numSamples);
+    void outputSilence (uint32_t numSamples) noexcept;
 
     juce::ScopedJuceInitialiser_GUI juce;
     Lv2MessageLoop::ThreadUser messageLoop;
     std::unique_ptr<ORVANTAudioProcessor> processor;
-    std::array<juce::RangedAudioParameter*, Lv2Ports::numParameters> parameters {};
+    std::unique_ptr<Lv2PortBridge> bridge;
 
-    std::array<float*, Lv2Ports::count> ports {};
-    // What each parameter port held when last looked at; NaN before the first block.
-    std::array<float, Lv2Ports::numParameters> seenPortValues {};
-    // Set by a restore: the values it brought stand until the host moves a port away from its default.
-    bool restoredSinceLastBlock = false;
+    Lv2PortBridge::Ports ports {};
+    bool prepared = false;   // false when activating failed: the plug-in then outputs silence
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;

@@ -1,7 +1,10 @@
 // The LV2 plug-in's window in a host of our own on Debian's lilv and a real X server (run under
-// xvfb-run): the plug-in instantiated and run, its window embedded in a host window, the host's
-// idle calls driving it, and a user's drag made with the X server's test extension. What the user
-// does in the window must reach the host as port writes, which the host then hands to the plug-in.
+// xvfb-run), threaded as hosts are: the plug-in runs on a host audio thread, the window on the host's
+// user-interface thread, driven by its idle calls, and the two meet only in the host's port values
+// (the window's writes go to the audio thread through the host, as jalv passes them). A user's drag
+// is made with the X server's test extension. No JUCE on the host's side, as in most LV2 hosts.
+#include "helpers/Lv2TestHost.h"
+
 #include <gtest/gtest.h>
 
 // The LV2 and X headers are C: their macros and casts trip our C++ warnings.
@@ -12,60 +15,46 @@
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
 #include <dlfcn.h>
 
-#include <array>
+#include <atomic>
+#include <cmath>
 #include <chrono>
+#include <functional>
 #include <map>
-#include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+    using namespace std::chrono_literals;
+
     constexpr uint32_t blockSize = 256;
-    const std::string pluginUri { "urn:zantori-audio:orvant" }, uiUri { "urn:zantori-audio:orvant:UI" };
+    constexpr auto blockPeriod = 5ms;   // the host's audio thread, roughly in real time
+    constexpr size_t maxPorts = 16;
 
     // Where the Hue slider's track runs in the 413 x 434 window, from its top (the brightest hue).
     constexpr int hueTrackX = 140, hueTrackUpperY = 235, hueTrackLowerY = 290;
 
-    /** The plug-in and its window in one host: what the window wrote, and which controls it held. */
+    /** The plug-in, its window and the host between them. */
     class UiHost
     {
     public:
-        UiHost()
-        {
-            world = lilv_world_new();
-            LilvNode* bundle = lilv_new_file_uri (world, nullptr, (std::string (ORVANT_LV2_BUNDLE) + "/").c_str());
-            lilv_world_load_bundle (world, bundle);
-            lilv_node_free (bundle);
-
-            LilvNode* uri = lilv_new_uri (world, pluginUri.c_str());
-            plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-            lilv_node_free (uri);
-        }
+        UiHost() : world (ORVANT_LV2_BUNDLE, static_cast<int32_t> (blockSize)) {}
 
         ~UiHost()
         {
-            if (uiHandle != nullptr)
-                uiDescriptor->cleanup (uiHandle);
+            stopAudio();
+            closeWindow();
 
             if (instance != nullptr)
-            {
-                lilv_instance_deactivate (instance);
-                lilv_instance_free (instance);
-            }
+                world.free (*instance);
 
             if (uiLibrary != nullptr)
                 dlclose (uiLibrary);
@@ -75,89 +64,177 @@ namespace
                 XDestroyWindow (display, parent);
                 XCloseDisplay (display);
             }
-
-            lilv_world_free (world);
         }
 
-        bool start()
+        /** The plug-in instantiated (and activated, unless told otherwise), and the host's window. */
+        bool start (bool activate = true)
         {
             // As hosts do: Xlib's default handler ends the process at the first error, and a bare X
             // server without a window manager lacks atoms that toolkits set.
             XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
             display = XOpenDisplay (nullptr);
 
-            if (plugin == nullptr || display == nullptr)
+            if (display == nullptr || (instance = world.instantiate (activate)) == nullptr || ! loadUi())
                 return false;
 
-            instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
+            for (const auto& [index, value] : instance->controls)
+                hostValues[index].store (value);
 
-            if (instance == nullptr)
-                return false;
-
-            for (auto& channel : audio)
-                channel.assign (blockSize, 0.0f);
-
-            for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
-            {
-                const auto* port = lilv_plugin_get_port_by_index (plugin, index);
-                symbols[index] = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
-
-                if (index < audio.size())
-                {
-                    lilv_instance_connect_port (instance, index, audio[index].data());
-                    continue;
-                }
-
-                LilvNode* defaultValue = nullptr;
-                lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
-                controls[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
-                lilv_node_free (defaultValue);
-                lilv_instance_connect_port (instance, index, &controls[index]);
-            }
-
-            lilv_instance_activate (instance);
-            return openWindow();
+            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 413, 434, 0, 0, 0);
+            XMapWindow (display, parent);
+            XSync (display, False);
+            return true;
         }
 
-        /** The host's loop for a while: audio blocks, the window's idle calls and X's events. */
-        void runFor (int milliseconds)
-        {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        //==========================================================================
+        // The host's audio side.
 
-            while (std::chrono::steady_clock::now() < end)
+        /** The host's audio thread: each block, `everyBlock` may move the host's values first. */
+        void startAudio (std::function<void (uint32_t block)> everyBlock = {})
+        {
+            audioRunning = true;
+            audio = std::thread ([this, everyBlock]
             {
-                lilv_instance_run (instance, blockSize);
-                idle->idle (uiHandle);
-                XSync (display, False);
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                for (uint32_t block = 0; audioRunning.load(); ++block)
+                {
+                    if (everyBlock)
+                        everyBlock (block);
+
+                    runBlock();
+                    blocksRun.fetch_add (1);
+                    std::this_thread::sleep_for (blockPeriod);
+                }
+            });
+        }
+
+        void stopAudio()
+        {
+            audioRunning = false;
+
+            if (audio.joinable())
+                audio.join();
+        }
+
+        /** One block on the calling thread, with the host's values in the plug-in's ports. */
+        void runBlock()
+        {
+            for (auto& [index, value] : instance->controls)
+                value = hostValues[index].load();
+
+            Lv2TestHost::World::run (*instance, blockSize);
+        }
+
+        void setActive (bool active)
+        {
+            if (active)
+                lilv_instance_activate (instance->lilv);
+            else
+                lilv_instance_deactivate (instance->lilv);
+
+            instance->active = active;
+        }
+
+        /** The plug-in restored from a project saved before its parameters were ports: the state
+            holds `project`, the host has no port values and leaves the ports at their defaults. */
+        bool restoreProjectWithoutPortValues (const Lv2TestHost::Values& project)
+        {
+            auto* source = world.instantiate();
+
+            if (source == nullptr)
+                return false;
+
+            world.set (*source, project);
+            Lv2TestHost::World::run (*source, blockSize);
+            LilvState* state = world.saveState (*source, false);
+            world.free (*source);
+
+            if (state == nullptr)
+                return false;
+
+            world.restoreState (*instance, state, false);
+            lilv_state_free (state);
+            return true;
+        }
+
+        /** A value the host sets itself (automation, its own control, a command line). */
+        void setHostValue (const std::string& symbol, float value) { hostValues[world.indexOf (symbol)].store (value); }
+        float hostValue (const std::string& symbol) { return hostValues[world.indexOf (symbol)].load(); }
+        uint32_t indexOf (const std::string& symbol) const { return world.indexOf (symbol); }
+        int blocks() const { return blocksRun.load(); }
+
+        /** The values the plug-in itself runs (saved as the host saves it; the audio must be stopped). */
+        Lv2TestHost::Values pluginValues() { return world.valuesInPluginState (*instance); }
+
+        //==========================================================================
+        // The host's user-interface side (the test's own thread).
+
+        bool openWindow()
+        {
+            const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance->lilv) };
+            const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+            const LV2_Feature touchFeature { LV2_UI__touch, &touch };
+            const LV2_Feature* uiFeatures[] { world.mapFeatureEntry(), &instanceAccess, &parentWindow, &touchFeature, nullptr };
+
+            LV2UI_Widget widget = nullptr;
+            uiHandle = uiDescriptor->instantiate (uiDescriptor, Lv2TestHost::pluginUri.c_str(), ORVANT_LV2_BUNDLE,
+                                                  &UiHost::writePort, this, &widget, uiFeatures);
+
+            if (uiHandle == nullptr)
+                return false;
+
+            // As hosts do: the window hears every control port's value at first.
+            toldWindow.clear();
+            tellWindowOfHostMoves();
+            return true;
+        }
+
+        void closeWindow()
+        {
+            if (uiHandle != nullptr)
+                uiDescriptor->cleanup (uiHandle);
+
+            uiHandle = nullptr;
+        }
+
+        /** The host's user-interface loop for a while: the window's idle calls, X's events, and the
+            host's moves passed on to the window. */
+        void idleFor (std::chrono::milliseconds duration)
+        {
+            const auto end = std::chrono::steady_clock::now() + duration;
+
+            do
+            {
+                idleOnce();
+                std::this_thread::sleep_for (5ms);
             }
+            while (std::chrono::steady_clock::now() < end);
+        }
+
+        void idleOnce()
+        {
+            if (uiHandle != nullptr)
+                idle->idle (uiHandle);
+
+            XSync (display, False);
+            tellWindowOfHostMoves();
         }
 
         /** A left-button drag in the window, as the X server gets it from a mouse. */
-        void drag (int x, int fromY, int toY)
+        void drag (int x, int fromY, int toY, int steps = 10, std::chrono::milliseconds perStep = 30ms)
         {
             XTestFakeMotionEvent (display, -1, x, fromY, CurrentTime);
-            runFor (100);
+            idleFor (perStep);
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            runFor (100);
+            idleFor (perStep);
 
-            for (int step = 1; step <= 10; ++step)
+            for (int step = 1; step <= steps; ++step)
             {
-                XTestFakeMotionEvent (display, -1, x, fromY + (toY - fromY) * step / 10, CurrentTime);
-                runFor (30);
+                XTestFakeMotionEvent (display, -1, x, fromY + (toY - fromY) * step / steps, CurrentTime);
+                idleFor (perStep);
             }
 
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            runFor (200);
-        }
-
-        float control (const std::string& symbol) const { return controls.at (indexOf (symbol)); }
-        uint32_t indexOf (const std::string& symbol) const
-        {
-            for (const auto& [index, s] : symbols)
-                if (s == symbol)
-                    return index;
-            return 0;
+            idleFor (perStep);
         }
 
         struct Write
@@ -166,83 +243,80 @@ namespace
             float value;
         };
 
-        std::vector<Write> writes;
-        std::vector<std::pair<std::string, bool>> grabs;
-        std::map<uint32_t, std::string> symbols;
+        std::vector<Write> writes;                            // what the window wrote to the host
+        std::vector<std::pair<std::string, bool>> grabs;      // the controls it said the user held
+        std::function<void()> onGrab;                         // the host's own work in its touch callback
 
     private:
-        bool openWindow()
+        bool loadUi()
         {
-            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 413, 434, 0, 0, 0);
-            XMapWindow (display, parent);
-            XSync (display, False);
-
-            LilvUIs* uis = lilv_plugin_get_uis (plugin);
+            LilvUIs* uis = lilv_plugin_get_uis (world.plugin());
             const LilvUI* ui = nullptr;
             LILV_FOREACH (uis, i, uis)
-                if (std::string (lilv_node_as_uri (lilv_ui_get_uri (lilv_uis_get (uis, i)))) == uiUri)
+                if (std::string (lilv_node_as_uri (lilv_ui_get_uri (lilv_uis_get (uis, i)))) == Lv2TestHost::uiUri)
                     ui = lilv_uis_get (uis, i);
 
-            if (ui == nullptr)
-                return false;
+            if (ui != nullptr)
+            {
+                char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+                uiLibrary = dlopen (path, RTLD_NOW);
+                lilv_free (path);
+            }
 
-            char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-            uiLibrary = dlopen (path, RTLD_NOW);
-            lilv_free (path);
             lilv_uis_free (uis);
-
-            const auto descriptorFunction = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (uiLibrary, "lv2ui_descriptor"));
+            const auto descriptorFunction = uiLibrary != nullptr
+                ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
 
             for (uint32_t i = 0; descriptorFunction != nullptr && (uiDescriptor = descriptorFunction (i)) != nullptr; ++i)
-                if (uiUri == uiDescriptor->URI)
+                if (Lv2TestHost::uiUri == uiDescriptor->URI)
                     break;
 
-            if (uiDescriptor == nullptr)
-                return false;
+            idle = uiDescriptor != nullptr ? static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface))
+                                           : nullptr;
+            return uiDescriptor != nullptr && idle != nullptr;
+        }
 
-            const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
-            const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-            const LV2_Feature touchFeature { LV2_UI__touch, &touch };
-            const LV2_Feature* uiFeatures[] { &mapEntry, &instanceAccess, &parentWindow, &touchFeature, nullptr };
+        void tellWindowOfHostMoves()
+        {
+            if (uiHandle == nullptr)
+                return;
 
-            LV2UI_Widget widget = nullptr;
-            uiHandle = uiDescriptor->instantiate (uiDescriptor, pluginUri.c_str(), ORVANT_LV2_BUNDLE, &UiHost::writePort, this,
-                                                  &widget, uiFeatures);
-            idle = uiHandle != nullptr ? static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface))
-                                       : nullptr;
+            for (const auto& entry : instance->controls)
+            {
+                const auto index = entry.first;
+                const float value = hostValues[index].load();
+                const auto told = toldWindow.find (index);
 
-            // As hosts do: the window hears every control port's value at first.
-            for (auto& [index, value] : controls)
-                if (uiHandle != nullptr)
+                if (told == toldWindow.end() || told->second != value)
+                {
+                    toldWindow[index] = value;
                     uiDescriptor->port_event (uiHandle, index, sizeof (float), 0, &value);
-
-            return uiHandle != nullptr && idle != nullptr;
+                }
+            }
         }
 
         static void writePort (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
         {
             auto& host = *static_cast<UiHost*> (controller);
 
-            if (protocol != 0 || size != sizeof (float) || host.controls.count (port) == 0)
+            if (protocol != 0 || size != sizeof (float) || host.instance->controls.count (port) == 0)
                 return;
 
             const float value = *static_cast<const float*> (buffer);
-            host.controls[port] = value;
-            host.writes.push_back ({ host.symbols[port], value });
+            host.hostValues[port].store (value);
+            host.toldWindow[port] = value;
+            host.writes.push_back ({ host.world.symbolOf (port), value });
         }
 
-        LV2_URID map (const char* uri)
-        {
-            const auto found = uridByUri.find (uri);
-            if (found != uridByUri.end())
-                return found->second;
-            uris.push_back (uri);
-            return uridByUri[uri] = static_cast<LV2_URID> (uris.size());
-        }
+        Lv2TestHost::World world;
+        Lv2TestHost::Instance* instance = nullptr;
+        std::array<std::atomic<float>, maxPorts> hostValues {};   // the host's own record of each port
+        std::map<uint32_t, float> toldWindow;
 
-        LilvWorld* world = nullptr;
-        const LilvPlugin* plugin = nullptr;
-        LilvInstance* instance = nullptr;
+        std::thread audio;
+        std::atomic<bool> audioRunning { false };
+        std::atomic<int> blocksRun { 0 };
+
         Display* display = nullptr;
         Window parent = 0;
         void* uiLibrary = nullptr;
@@ -250,47 +324,203 @@ namespace
         LV2UI_Handle uiHandle = nullptr;
         const LV2UI_Idle_Interface* idle = nullptr;
 
-        std::array<std::vector<float>, 4> audio;
-        std::map<uint32_t, float> controls;
-
-        std::vector<std::string> uris;
-        std::map<std::string, LV2_URID> uridByUri;
-        LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UiHost*> (h)->map (uri); } };
         LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
         {
             auto& host = *static_cast<UiHost*> (h);
-            host.grabs.emplace_back (host.symbols[port], grabbed);
-        } };
+            host.grabs.emplace_back (host.world.symbolOf (port), grabbed);
 
-        const int32_t maxBlock = static_cast<int32_t> (blockSize);
-        const std::vector<LV2_Options_Option> options {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-        const LV2_Feature mapEntry { LV2_URID__map, &mapFeature };
-        const LV2_Feature optionsEntry { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options.data()) };
-        const std::vector<const LV2_Feature*> features { &mapEntry, &optionsEntry, nullptr };
+            if (host.onGrab)
+                host.onGrab();
+        } };
     };
 
-    TEST (Lv2Window, ADragReachesTheHostAsPortWritesWithTheControlHeld)
+    TEST (Lv2Window, ADragReachesThePluginThroughTheHostWithTheControlHeld)
     {
         UiHost host;
         ASSERT_TRUE (host.start()) << "the plug-in or its window did not start (is there a display?)";
-        host.runFor (1000);   // the window's opening rise
+        host.startAudio();
+        ASSERT_TRUE (host.openWindow());
+        host.idleFor (1000ms);   // the window's opening rise
         ASSERT_TRUE (host.writes.empty()) << "opening the window wrote " << host.writes.front().symbol;
 
-        const float before = host.control ("hue");
+        const float before = host.hostValue ("hue");
         host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY);
+        host.idleFor (200ms);
+        host.stopAudio();
 
         ASSERT_FALSE (host.writes.empty()) << "the drag reached no port";
         for (const auto& write : host.writes)
             EXPECT_EQ (write.symbol, "hue");
 
-        EXPECT_GT (host.control ("hue"), before + 0.1f) << "dragged up: a brighter hue";
-        EXPECT_EQ (host.writes.back().value, host.control ("hue"));
+        EXPECT_GT (host.hostValue ("hue"), before + 0.1f) << "dragged up: a brighter hue";
+        EXPECT_EQ (host.writes.back().value, host.hostValue ("hue"));
+        EXPECT_FLOAT_EQ (host.pluginValues().at ("hue"), host.hostValue ("hue")) << "the plug-in runs what the host holds";
 
         // The host knew the control was held while it moved (touch automation).
         ASSERT_GE (host.grabs.size(), 2u);
         EXPECT_EQ (host.grabs.front(), std::make_pair (std::string ("hue"), true));
         EXPECT_EQ (host.grabs.back(), std::make_pair (std::string ("hue"), false));
+    }
+
+    // The host's audio thread never waits for its user-interface thread, even while that thread is
+    // held up in one of the host's own callbacks in the middle of the user's gesture, and the host
+    // moves the very control the user holds.
+    TEST (Lv2Window, TheAudioThreadRunsOnWhileTheHostsWindowThreadIsHeld)
+    {
+        UiHost host;
+        ASSERT_TRUE (host.start());
+        host.startAudio ([&host] (uint32_t block) { host.setHostValue ("hue", (block % 100) / 100.0f); });
+        ASSERT_TRUE (host.openWindow());
+        host.idleFor (500ms);
+
+        constexpr auto held = 1500ms;
+        int blocksWhileHeld = -1;
+        host.onGrab = [&]
+        {
+            if (blocksWhileHeld >= 0)
+                return;
+
+            const int before = host.blocks();
+            std::this_thread::sleep_for (held);
+            blocksWhileHeld = host.blocks() - before;
+        };
+
+        host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY, 3);
+        host.stopAudio();
+
+        ASSERT_GE (blocksWhileHeld, 0) << "the window told the host of no gesture";
+        // About 300 blocks run in that time when nothing waits; a wait shows as (next to) none.
+        EXPECT_GT (blocksWhileHeld, 50) << "the audio thread waited for the window's thread";
+    }
+
+    struct HostValueCase
+    {
+        const char* name;
+        bool activeWhileTheHostMovesIt;   // false: a deactivated plug-in (a stopped engine)
+        bool ranBeforeTheHostMovedIt;     // false: set before the first block (jalv -c)
+    };
+
+    void PrintTo (const HostValueCase& c, std::ostream* os) { *os << c.name; }
+
+    class HostValues : public ::testing::TestWithParam<HostValueCase> {};
+
+    // A value the host set while the plug-in was not running, or before its first block, is the
+    // host's: opening the window must not write the plug-in's older value back over it, and the
+    // plug-in takes the host's value when it runs.
+    TEST_P (HostValues, OpeningTheWindowNeverWritesOverAValueTheHostSet)
+    {
+        UiHost host;
+        ASSERT_TRUE (host.start());
+
+        if (GetParam().ranBeforeTheHostMovedIt)
+            for (int i = 0; i < 10; ++i)
+                host.runBlock();
+
+        if (! GetParam().activeWhileTheHostMovesIt)
+            host.setActive (false);
+
+        host.setHostValue ("mix", 0.3f);
+        host.setHostValue ("hue", 0.8f);
+        ASSERT_TRUE (host.openWindow());
+        host.idleFor (1000ms);
+        EXPECT_TRUE (host.writes.empty()) << "the window wrote " << host.writes.front().symbol << " = " << host.writes.front().value;
+
+        if (! GetParam().activeWhileTheHostMovesIt)
+            host.setActive (true);
+
+        host.runBlock();
+        host.idleFor (200ms);
+        EXPECT_TRUE (host.writes.empty());
+        const auto values = host.pluginValues();
+        EXPECT_FLOAT_EQ (values.at ("mix"), 0.3f);
+        EXPECT_FLOAT_EQ (values.at ("hue"), 0.8f);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Hosts, HostValues, ::testing::Values (
+        HostValueCase { "deactivatedPluginMovedByTheHost", false, true },
+        HostValueCase { "setBeforeTheFirstBlock", true, false }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // A project saved before the parameters were ports holds its values only in the plug-in's state,
+    // and its host shows the ports' defaults: the window tells the host the plug-in's values, once.
+    TEST (Lv2Window, AProjectSavedBeforeThePortsExistedTellsTheHostItsValues)
+    {
+        const Lv2TestHost::Values project { { "mix", 0.6f }, { "hue", 0.8f }, { "style", 2.0f } };
+        UiHost host;
+        ASSERT_TRUE (host.start());
+        ASSERT_TRUE (host.restoreProjectWithoutPortValues (project));
+        host.runBlock();
+
+        ASSERT_TRUE (host.openWindow());
+        host.idleFor (1000ms);
+
+        std::map<std::string, float> written;
+        for (const auto& write : host.writes)
+            written[write.symbol] = write.value;
+
+        for (const auto& [symbol, value] : project)
+        {
+            EXPECT_FLOAT_EQ (written[symbol], value) << symbol;
+            EXPECT_FLOAT_EQ (host.hostValue (symbol), value) << symbol;
+        }
+
+        EXPECT_EQ (written.size(), project.size()) << "only the values away from the defaults";
+    }
+
+    // The host's audio thread moves every port every block while the window opens and closes and the
+    // user drags in it, hundreds of times: no thread may reach a window that is going away, nor data
+    // another thread is changing (run under ThreadSanitizer and AddressSanitizer too).
+    TEST (Lv2Window, OpensAndClosesHundredsOfTimesWhileTheHostMovesEveryPort)
+    {
+        constexpr int windows = 200;
+        UiHost host;
+        ASSERT_TRUE (host.start());
+
+        struct Range
+        {
+            const char* symbol;
+            float minimum, maximum, step;   // the plug-in keeps a value to its parameter's step
+        };
+
+        const std::vector<Range> ranges { { "style", 0.0f, 2.0f, 1.0f }, { "depth", 0.0f, 1.0f, 0.01f }, { "hue", 0.0f, 1.0f, 0.01f },
+                                          { "expanse", 0.0f, 1.0f, 0.01f }, { "mix", 0.0f, 1.0f, 0.01f },
+                                          { "infernoDrive", 1.0f, 10.0f, 0.05f } };
+        std::atomic<bool> moving { true };
+        host.startAudio ([&] (uint32_t block)
+        {
+            if (! moving.load())
+                return;
+
+            std::minstd_rand random (block + 1);
+
+            for (const auto& range : ranges)
+            {
+                const float value = std::uniform_real_distribution<float> (range.minimum, range.maximum) (random);
+                host.setHostValue (range.symbol, range.step == 1.0f ? std::round (value) : value);
+            }
+        });
+
+        for (int window = 0; window < windows; ++window)
+        {
+            ASSERT_TRUE (host.openWindow()) << "window " << window;
+            host.idleOnce();
+
+            if (window % 4 == 0)
+                host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY, 2, 0ms);
+
+            host.idleOnce();
+            host.closeWindow();
+        }
+
+        // Once the host stops moving them (and the window's last writes have given way), the plug-in
+        // runs the host's values.
+        moving = false;
+        host.idleFor (1000ms);
+        host.stopAudio();
+        host.runBlock();
+        const auto values = host.pluginValues();
+
+        for (const auto& range : ranges)
+            EXPECT_NEAR (values.at (range.symbol), host.hostValue (range.symbol), range.step / 2.0f) << range.symbol;
     }
 }

@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "helpers/ExpectedParameters.h"
 #include "helpers/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +129,9 @@ namespace
 
     TEST_F (HostedVst3, ARestoredSessionKeepsEveryValueAndSendsTheHostNoEdit)
     {
-        const Values session { { "style", 1.0 }, { "depth", 0.9 }, { "hue", 0.8 },
-                               { "expanse", 0.7 }, { "mix", 0.6 }, { "infernoDrive", 3.0 } };
+        Values session;
+        for (const auto& [id, value] : ExpectedParameters::projectValues())
+            session[juce::String (id)] = value;
 
         prepareOnASetUpThread();
         juce::String error;

@@ -6,6 +6,7 @@ made, saved, closed and opened again in a new process, as a user's project is.
 Usage: ardour_host_test.py --format vst3|lv2 --bundle PATH [unittest arguments]
 """
 import argparse
+import json
 import math
 import os
 import re
@@ -26,16 +27,11 @@ ARDOUR_LIBRARIES = "/usr/lib/ardour7"
 STEP_TIMEOUT_SECONDS = 120
 EXPORT_SECONDS = 6
 
-# Every parameter with the value the suite sets (all away from the defaults) and the default a
-# fresh instance declares, in the parameter's own units.
-PARAMETERS = {
-    "style": {"set": 1.0, "default": 0.0},            # Cathedral
-    "depth": {"set": 0.9, "default": 0.4},
-    "hue": {"set": 0.8, "default": 0.45},
-    "expanse": {"set": 0.7, "default": 0.35},
-    "mix": {"set": 0.6, "default": 1.0},
-    "infernoDrive": {"set": 3.0, "default": 7.2},
-}
+# Every parameter with the value the suite sets (a project's, all away from the defaults) and the
+# default a fresh instance declares, in the parameter's own units, as every suite has them.
+with open(os.path.join(HERE, "..", "helpers", "parameters.json"), encoding="utf-8") as expected:
+    PARAMETERS = {p["id"]: {"set": float(p["project"]), "default": float(p["default"])}
+                  for p in json.load(expected)["parameters"]}
 
 ARDOUR_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>

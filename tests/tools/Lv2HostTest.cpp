@@ -5,34 +5,32 @@
 
 #include <gtest/gtest.h>
 
-// The LV2 headers are C: their macros and casts trip our C++ warnings.
+#include "helpers/ExpectedParameters.h"
+#include "helpers/Lv2TestHost.h"
+#include "lv2/Lv2Ports.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
 #pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #pragma GCC diagnostic ignored "-Wcast-align"
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/state/state.h>
 #include <lv2/units/units.h>
-#include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace orvant;
+using Lv2TestHost::Values;
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int32_t blockSize = 512;
-    const std::string pluginUri { "urn:zantori-audio:orvant" };
-
-    using Values = std::map<std::string, float>;
 
     /** A node that frees itself. */
     struct Node
@@ -43,100 +41,23 @@ namespace
         LilvNode* node;
     };
 
-    /** The built bundle in lilv, with the features the plug-in takes and each instance's ports wired:
-        the audio to buffers, each control port to a value the test sets as a host would. */
-    class Lv2Host
+    /** The built bundle in a lilv host, as the suites below use it. */
+    struct Lv2Host : Lv2TestHost::World
     {
-    public:
-        struct Instance
+        Lv2Host() : Lv2TestHost::World (ORVANT_LV2_BUNDLE, blockSize, sampleRate) {}
+
+        Lv2TestHost::Instance& instantiateOrThrow()
         {
-            LilvInstance* lilv = nullptr;
-            std::map<uint32_t, float> controls;
-            std::array<std::vector<float>, 4> audio;
-        };
+            auto* instance = instantiate();
 
-        Lv2Host()
-        {
-            world.reset (lilv_world_new());
-            const auto bundlePath = std::string (ORVANT_LV2_BUNDLE) + "/";
-            LilvNode* bundle = lilv_new_file_uri (world.get(), nullptr, bundlePath.c_str());
-            lilv_world_load_bundle (world.get(), bundle);
-            lilv_node_free (bundle);
-
-            const Node uri (world.get(), pluginUri.c_str());
-            plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), uri);
-        }
-
-        ~Lv2Host()
-        {
-            for (auto& instance : instances)
-            {
-                lilv_instance_deactivate (instance->lilv);
-                lilv_instance_free (instance->lilv);
-            }
-        }
-
-        LilvWorld* getWorld() const { return world.get(); }
-        LV2_URID_Map* getMap() { return &mapFeature; }
-        LV2_URID_Unmap* getUnmap() { return &unmapFeature; }
-        const LilvPlugin* getPlugin() const { return plugin; }
-
-        const LilvPort* port (const char* symbol) const
-        {
-            LilvNode* node = lilv_new_string (world.get(), symbol);
-            const auto* found = lilv_plugin_get_port_by_symbol (plugin, node);
-            lilv_node_free (node);
-            return found;
-        }
-
-        uint32_t indexOf (const char* symbol) const { return lilv_port_get_index (plugin, port (symbol)); }
-
-        /** An instance, activated, its control ports at their declared defaults. */
-        Instance& instantiate()
-        {
-            auto instance = std::make_unique<Instance>();
-            instance->lilv = lilv_plugin_instantiate (plugin, sampleRate, features.data());
-
-            if (instance->lilv == nullptr)
+            if (instance == nullptr)
                 throw std::runtime_error ("the plug-in did not instantiate");
 
-            for (auto& channel : instance->audio)
-                channel.assign (blockSize, 0.0f);
-
-            const Node audioClass (world.get(), LV2_CORE__AudioPort), inputClass (world.get(), LV2_CORE__InputPort);
-            int audioIn = 0, audioOut = 0;
-
-            for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
-            {
-                const auto* p = lilv_plugin_get_port_by_index (plugin, index);
-
-                if (lilv_port_is_a (plugin, p, audioClass))
-                {
-                    const bool input = lilv_port_is_a (plugin, p, inputClass);
-                    lilv_instance_connect_port (instance->lilv, index, instance->audio[static_cast<size_t> (input ? audioIn++ : 2 + audioOut++)].data());
-                    continue;
-                }
-
-                LilvNode* defaultValue = nullptr;
-                lilv_port_get_range (plugin, p, &defaultValue, nullptr, nullptr);
-                instance->controls[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
-                lilv_node_free (defaultValue);
-                lilv_instance_connect_port (instance->lilv, index, &instance->controls[index]);
-            }
-
-            lilv_instance_activate (instance->lilv);
-            instances.push_back (std::move (instance));
-            return *instances.back();
-        }
-
-        void set (Instance& instance, const Values& values) const
-        {
-            for (const auto& [symbol, value] : values)
-                instance.controls[indexOf (symbol.c_str())] = value;
+            return *instance;
         }
 
         /** Runs a signal through, block by block, the way a host does. */
-        void process (Instance& instance, juce::AudioBuffer<float>& signal) const
+        static void process (Lv2TestHost::Instance& instance, juce::AudioBuffer<float>& signal)
         {
             TestSignals::processInBlocks (signal, blockSize, [&instance] (juce::AudioBuffer<float>& block)
             {
@@ -145,92 +66,12 @@ namespace
                 for (size_t ch = 0; ch < 2; ++ch)
                     std::copy_n (block.getReadPointer (static_cast<int> (ch)), n, instance.audio[ch].data());
 
-                lilv_instance_run (instance.lilv, static_cast<uint32_t> (n));
+                run (instance, static_cast<uint32_t> (n));
 
                 for (size_t ch = 0; ch < 2; ++ch)
                     std::copy_n (instance.audio[2 + ch].data(), n, block.getWritePointer (static_cast<int> (ch)));
             });
         }
-
-        /** The plug-in's saved state; with its control ports' values too when a host keeps them. */
-        LilvState* saveState (Instance& instance, bool withPortValues)
-        {
-            PortAccess access { this, &instance };
-            return lilv_state_new_from_instance (plugin, instance.lilv, &mapFeature, nullptr, nullptr, nullptr, nullptr,
-                                                 withPortValues ? &Lv2Host::portValue : nullptr, &access,
-                                                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
-        }
-
-        /** Restores a state; with its port values when the host kept them (a project saved before the
-            parameters were ports has none). */
-        void restoreState (Instance& instance, const LilvState* state, bool withPortValues)
-        {
-            PortAccess access { this, &instance };
-            lilv_state_restore (state, instance.lilv, withPortValues ? &Lv2Host::setPortValue : nullptr, &access, 0,
-                                features.data());
-        }
-
-    private:
-        struct PortAccess
-        {
-            Lv2Host* host;
-            Instance* instance;
-        };
-
-        static const void* portValue (const char* symbol, void* userData, uint32_t* size, uint32_t* type)
-        {
-            auto& access = *static_cast<PortAccess*> (userData);
-            *size = sizeof (float);
-            *type = access.host->map (LV2_ATOM__Float);
-            return &access.instance->controls[access.host->indexOf (symbol)];
-        }
-
-        static void setPortValue (const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
-        {
-            auto& access = *static_cast<PortAccess*> (userData);
-
-            if (size == sizeof (float) && type == access.host->map (LV2_ATOM__Float))
-                access.instance->controls[access.host->indexOf (symbol)] = *static_cast<const float*> (value);
-        }
-
-        LV2_URID map (const char* uri)
-        {
-            const auto found = uridByUri.find (uri);
-
-            if (found != uridByUri.end())
-                return found->second;
-
-            uris.push_back (uri);
-            const auto urid = static_cast<LV2_URID> (uris.size());
-            uridByUri[uri] = urid;
-            return urid;
-        }
-
-        const char* unmap (LV2_URID urid) const
-        {
-            return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-        }
-
-        struct WorldDeleter { void operator() (LilvWorld* w) const { lilv_world_free (w); } };
-
-        std::unique_ptr<LilvWorld, WorldDeleter> world;
-        const LilvPlugin* plugin = nullptr;
-        std::vector<std::unique_ptr<Instance>> instances;
-
-        std::vector<std::string> uris;
-        std::map<std::string, LV2_URID> uridByUri;
-        LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2Host*> (h)->map (uri); } };
-        LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid) { return static_cast<Lv2Host*> (h)->unmap (urid); } };
-
-        const int32_t maxBlock = blockSize;
-        const std::vector<LV2_Options_Option> options {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-
-        const LV2_Feature mapEntry { LV2_URID__map, &mapFeature };
-        const LV2_Feature optionsEntry { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options.data()) };
-        const LV2_Feature boundedEntry { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const std::vector<const LV2_Feature*> features { &mapEntry, &optionsEntry, &boundedEntry, nullptr };
     };
 
     /** The same values set on a processor of the plug-in's own, as a host sets them on the VST3. */
@@ -251,33 +92,7 @@ namespace
         return signal;
     }
 
-    /** The values the plug-in runs, as its own saved state gives them. */
-    Values valuesInState (Lv2Host& host, Lv2Host::Instance& instance)
-    {
-        LilvState* state = host.saveState (instance, false);
-        const auto* text = state != nullptr ? lilv_state_to_string (host.getWorld(), host.getMap(), host.getUnmap(), state, "urn:x", nullptr) : nullptr;
-        lilv_state_free (state);
-        Values values;
-
-        if (text == nullptr)
-            return values;
-
-        const auto turtle = juce::String (juce::CharPointer_UTF8 (text));
-        lilv_free (const_cast<char*> (text));
-        const auto literal = turtle.fromFirstOccurrenceOf ("StateString>", false, false).fromFirstOccurrenceOf ("\"", false, false)
-                                   .upToFirstOccurrenceOf ("\"", false, false);
-        juce::MemoryBlock blob;
-        blob.fromBase64Encoding (literal);
-
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize())))
-            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-                values[param->getStringAttribute ("id").toStdString()] = static_cast<float> (param->getDoubleAttribute ("value"));
-
-        return values;
-    }
-
-    const Values projectValues { { "style", 1.0f }, { "depth", 0.9f }, { "hue", 0.8f },
-                                 { "expanse", 0.7f }, { "mix", 0.6f }, { "infernoDrive", 3.0f } };
+    const Values projectValues = ExpectedParameters::projectValues();
 
     // Every parameter is an input control port, the kind every LV2 host reads, sets, automates and
     // restores: its symbol the parameter's id, with the parameter's name, range, default and unit,
@@ -285,39 +100,37 @@ namespace
     TEST (Lv2Host, EveryParameterIsAnInputControlPortWithItsRangeDefaultAndLabels)
     {
         Lv2Host host;
-        ASSERT_NE (host.getPlugin(), nullptr) << "lilv did not find " << pluginUri;
-        ORVANTAudioProcessor processor;
-        const Node controlClass (host.getWorld(), LV2_CORE__ControlPort), inputClass (host.getWorld(), LV2_CORE__InputPort);
-        const Node enumeration (host.getWorld(), LV2_CORE__enumeration), integer (host.getWorld(), LV2_CORE__integer);
-        const Node optional (host.getWorld(), LV2_CORE__connectionOptional), unit (host.getWorld(), LV2_UNITS__unit);
+        ASSERT_NE (host.plugin(), nullptr) << "lilv did not find " << Lv2TestHost::pluginUri;
+        const auto* plugin = host.plugin();
+        const Node controlClass (host.world(), LV2_CORE__ControlPort), inputClass (host.world(), LV2_CORE__InputPort);
+        const Node enumeration (host.world(), LV2_CORE__enumeration), integer (host.world(), LV2_CORE__integer);
+        const Node optional (host.world(), LV2_CORE__connectionOptional), unit (host.world(), LV2_UNITS__unit);
 
-        for (auto* parameter : processor.getParameters())
+        for (const auto& expected : ExpectedParameters::all())
         {
-            auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-            const auto id = ranged.getParameterID();
-            SCOPED_TRACE (id);
-            const auto* port = host.port (id.toRawUTF8());
+            SCOPED_TRACE (expected.id);
+            const auto* port = host.port (expected.id);
             ASSERT_NE (port, nullptr);
 
-            EXPECT_TRUE (lilv_port_is_a (host.getPlugin(), port, controlClass));
-            EXPECT_TRUE (lilv_port_is_a (host.getPlugin(), port, inputClass));
-            EXPECT_FALSE (lilv_port_has_property (host.getPlugin(), port, optional));
+            EXPECT_TRUE (lilv_port_is_a (plugin, port, controlClass));
+            EXPECT_TRUE (lilv_port_is_a (plugin, port, inputClass));
+            EXPECT_FALSE (lilv_port_has_property (plugin, port, optional));
 
-            LilvNode* name = lilv_port_get_name (host.getPlugin(), port);
-            EXPECT_EQ (juce::String (lilv_node_as_string (name)), ranged.getName (1024));
+            LilvNode* name = lilv_port_get_name (plugin, port);
+            EXPECT_EQ (std::string (lilv_node_as_string (name)), expected.name);
             lilv_node_free (name);
 
             LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
-            lilv_port_get_range (host.getPlugin(), port, &defaultValue, &minimum, &maximum);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), ranged.getNormalisableRange().start);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), ranged.getNormalisableRange().end);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), ranged.convertFrom0to1 (ranged.getDefaultValue()));
+            lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), expected.minimum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), expected.maximum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), expected.defaultValue);
             lilv_node_free (defaultValue);
             lilv_node_free (minimum);
             lilv_node_free (maximum);
 
-            std::map<float, juce::String> points;
-            LilvScalePoints* scalePoints = lilv_port_get_scale_points (host.getPlugin(), port);
+            std::map<float, std::string> points;
+            LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, port);
             LILV_FOREACH (scale_points, i, scalePoints)
             {
                 const auto* point = lilv_scale_points_get (scalePoints, i);
@@ -325,20 +138,13 @@ namespace
             }
             lilv_scale_points_free (scalePoints);
 
-            std::map<float, juce::String> expected;
-            if (ranged.isDiscrete())
-                for (int i = 0; i < ranged.getNumSteps(); ++i)
-                {
-                    const float normalised = static_cast<float> (i) / static_cast<float> (ranged.getNumSteps() - 1);
-                    expected[ranged.convertFrom0to1 (normalised)] = ranged.getText (normalised, 1024);
-                }
+            const bool isEnumeration = ! expected.points.empty();
+            EXPECT_EQ (points, expected.points);
+            EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), isEnumeration);
+            EXPECT_EQ (lilv_port_has_property (plugin, port, integer), isEnumeration);
 
-            EXPECT_EQ (points, expected);
-            EXPECT_EQ (lilv_port_has_property (host.getPlugin(), port, enumeration), ranged.isDiscrete());
-            EXPECT_EQ (lilv_port_has_property (host.getPlugin(), port, integer), ranged.isDiscrete());
-
-            LilvNodes* units = lilv_port_get_value (host.getPlugin(), port, unit);
-            EXPECT_EQ (lilv_nodes_size (units), ranged.getLabel().isEmpty() ? 0u : 1u) << "a unit exactly where the parameter has a label";
+            LilvNodes* units = lilv_port_get_value (plugin, port, unit);
+            EXPECT_EQ (lilv_nodes_size (units), expected.unit.empty() ? 0u : 1u) << "a unit exactly where the parameter has a label";
             lilv_nodes_free (units);
         }
     }
@@ -348,8 +154,8 @@ namespace
     TEST (Lv2Host, PortValuesChangeTheOutputAsTheProcessorsParametersDo)
     {
         Lv2Host host;
-        ASSERT_NE (host.getPlugin(), nullptr);
-        auto& instance = host.instantiate();
+        ASSERT_NE (host.plugin(), nullptr);
+        auto& instance = host.instantiateOrThrow();
         host.set (instance, projectValues);
 
         auto throughPorts = TestSignals::noise (2, 20 * blockSize, 0.5f, 3);
@@ -379,8 +185,8 @@ namespace
     TEST_P (Lv2Restore, AProjectComesBackWithItsValues)
     {
         Lv2Host host;
-        ASSERT_NE (host.getPlugin(), nullptr);
-        auto& source = host.instantiate();
+        ASSERT_NE (host.plugin(), nullptr);
+        auto& source = host.instantiateOrThrow();
         host.set (source, projectValues);
         auto warmUp = TestSignals::noise (2, blockSize);
         host.process (source, warmUp);
@@ -388,22 +194,128 @@ namespace
         LilvState* state = host.saveState (source, GetParam().withPortValues);
         ASSERT_NE (state, nullptr);
 
-        auto& restored = host.instantiate();
+        auto& restored = host.instantiateOrThrow();
         host.restoreState (restored, state, GetParam().withPortValues);
         lilv_state_free (state);
 
         auto block = TestSignals::noise (2, 4 * blockSize);
         host.process (restored, block);
-        EXPECT_EQ (valuesInState (host, restored), valuesInState (host, source));
+        EXPECT_EQ (host.valuesInPluginState (restored), host.valuesInPluginState (source));
 
         // From then on the ports drive it again.
         host.set (restored, { { "mix", 0.25f } });
         host.process (restored, block);
-        EXPECT_FLOAT_EQ (valuesInState (host, restored).at ("mix"), 0.25f);
+        EXPECT_FLOAT_EQ (host.valuesInPluginState (restored).at ("mix"), 0.25f);
     }
 
     INSTANTIATE_TEST_SUITE_P (Projects, Lv2Restore, ::testing::Values (
         RestoreCase { "withPortValues", true },
         RestoreCase { "stateAlone", false }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+}
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+    // A host's bound on its blocks says how long a block may be, not how much to allocate: a huge
+    // one gives an instance that runs as any other.
+    TEST (Lv2Host, AHugeBlockBoundGivesAnOrdinaryInstance)
+    {
+        Lv2TestHost::World huge (ORVANT_LV2_BUNDLE, std::numeric_limits<int32_t>::max(), sampleRate);
+        Lv2Host ordinary;
+        auto* hugeInstance = huge.instantiate();
+        ASSERT_NE (hugeInstance, nullptr);
+
+        auto throughHuge = TestSignals::noise (2, 8 * blockSize, 0.5f, 5);
+        auto throughOrdinary = throughHuge;
+        Lv2Host::process (*hugeInstance, throughHuge);
+        Lv2Host::process (ordinary.instantiateOrThrow(), throughOrdinary);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (throughHuge, throughOrdinary, ch), 0.0f);
+    }
+
+    enum ChildOutcome
+    {
+        instantiateFailed = 10,   // the host got a null instance
+        ranSilent,                // activating failed: the instance outputs silence
+        ranAudible,               // everything fitted
+        exceptionEscaped,         // a C++ exception came out through the C entry points
+    };
+
+    /** In a child process whose address space ends `margin` bytes past what it uses: the plug-in
+        instantiated, activated and run once through lilv, catching whatever comes out. */
+    int outcomeWithMemoryLeft (Lv2Host& host, size_t margin)
+    {
+        std::vector<float> input (blockSize, 0.5f), output (2 * blockSize, 1.0f);
+        std::vector<float> controls (Lv2Ports::count, 0.0f);
+        const pid_t child = fork();
+
+        if (child == 0)
+        {
+            try
+            {
+                // Large blocks from fresh mappings, and the heap's free memory given back, so the
+                // limit holds whatever ran in this process before.
+                mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+                malloc_trim (0);
+
+                // VmSize from /proc/self/statm, in pages.
+                std::ifstream statm ("/proc/self/statm");
+                size_t pages = 0;
+                statm >> pages;
+                const auto used = pages * static_cast<size_t> (sysconf (_SC_PAGESIZE));
+                const rlimit limit { used + margin, used + margin };
+                setrlimit (RLIMIT_AS, &limit);
+
+                // At a rate far above the other tests', so that no memory they freed fits.
+                LilvInstance* instance = lilv_plugin_instantiate (host.plugin(), 8 * sampleRate, host.features());
+
+                if (instance == nullptr)
+                    _exit (instantiateFailed);
+
+                for (uint32_t port = 0; port < Lv2Ports::count; ++port)
+                    lilv_instance_connect_port (instance, port, port < 2 ? input.data() : port < 4 ? output.data() + (port - 2) * static_cast<size_t> (blockSize)
+                                                                                             : &controls[port]);
+                controls[Lv2Ports::enabled] = 1.0f;
+                lilv_instance_activate (instance);
+                lilv_instance_run (instance, blockSize);
+                _exit (std::all_of (output.begin(), output.end(), [] (float s) { return s == 0.0f; }) ? ranSilent : ranAudible);
+            }
+            catch (...)
+            {
+                _exit (exceptionEscaped);
+            }
+        }
+
+        int status = 0;
+        waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+    }
+
+    // A failed allocation while the host instantiates or activates the plug-in must not reach the
+    // host as an exception (a C host cannot catch one): the host gets no instance, or one that runs
+    // silent.
+    TEST (Lv2Host, RunningOutOfMemoryNeverThrowsIntoTheHost)
+    {
+        Lv2Host host;
+        ASSERT_NE (host.plugin(), nullptr);
+        host.free (host.instantiateOrThrow());   // the library loaded, its statics made
+        std::set<int> outcomes;
+
+        for (size_t kilobytes : { 0u, 256u, 1024u, 4096u, 16384u, 65536u, 262144u })
+        {
+            const int outcome = outcomeWithMemoryLeft (host, kilobytes << 10);
+            EXPECT_NE (outcome, exceptionEscaped) << "an exception escaped with " << kilobytes << " kB left";
+            EXPECT_GE (outcome, instantiateFailed) << "the child died (signal " << -outcome << ") with " << kilobytes << " kB left";
+            outcomes.insert (outcome);
+        }
+
+        EXPECT_TRUE (outcomes.count (instantiateFailed) + outcomes.count (ranSilent) > 0) << "no allocation ever failed";
+        EXPECT_TRUE (outcomes.count (ranAudible) > 0) << "not even the largest margin was enough";
+    }
 }
