@@ -223,13 +223,15 @@ namespace
         }
 
         {
-            // The ftp address is this same server's port: a request that went there would show.
+            // The ftp address is this same server's port: an FTP client connects and waits to be
+            // greeted, sending nothing, so a connection that went there shows only as a connection.
             ClientAndServer c (twoAnnouncements, "redirect-to-ftp");
             ASSERT_TRUE (c.server.isRunning());
             Check check (c.processor);
             ASSERT_TRUE (check.waitForAnswer());
             MessageLoop::runFor (300);
             EXPECT_EQ (c.server.requests().size(), 1u);
+            EXPECT_EQ (c.server.connections(), 1) << "the redirect to ftp was followed";
         }
     }
 

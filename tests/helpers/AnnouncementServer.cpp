@@ -18,6 +18,7 @@ AnnouncementServer::AnnouncementServer (const juce::String& json, const juce::St
                                       "--port", juce::String (requestedPort),
                                       "--misbehave", misbehave,
                                       "--record", folder.getChildFile ("requests.jsonl").getFullPathName(),
+                                      "--connections", folder.getChildFile ("connections").getFullPathName(),
                                       "--port-file", portFile.getFullPathName() };
 
     if (! process.start (command, 0))
@@ -61,6 +62,14 @@ std::vector<AnnouncementServer::Request> AnnouncementServer::requests() const
     }
 
     return list;
+}
+
+int AnnouncementServer::connections() const
+{
+    juce::StringArray lines;
+    lines.addLines (folder.getChildFile ("connections").loadFileAsString().trim());
+    lines.removeEmptyStrings();
+    return lines.size();
 }
 
 std::vector<AnnouncementServer::Request> AnnouncementServer::requestsTo (const juce::String& path) const

@@ -28,6 +28,9 @@ public:
     std::vector<Request> requests() const;
     std::vector<Request> requestsTo (const juce::String& path) const;
 
+    /** Connections accepted so far, whether or not anything was sent on them. */
+    int connections() const;
+
     /** A base URL on which nothing listens: a connection to it is refused at once. */
     static juce::String refusingBaseUrl();
 

@@ -5,13 +5,16 @@ It serves a JSON file at the check path, records every request it receives (one 
 line: method, path, raw query and the parsed query as ordered pairs), and can be told to misbehave.
 
     announcement_server.py --json announcements.json [--port 0] [--misbehave MODE]
-                           [--record requests.jsonl] [--port-file FILE]
+                           [--record requests.jsonl] [--connections FILE] [--port-file FILE]
 
 MODE: none (default), status-500, not-json, oversized, stall (accepts, then never answers),
 trickle (sends the headers, then one byte a second), deep-nesting (a body of 120 000 nested arrays),
 or a redirect: redirect (302 to the same request under /after-redirect, answered as usual),
 redirect-then-MODE (the same, then answered in that mode), redirect-loop (302 to itself, for ever),
 redirect-to-ftp (302 to an ftp:// address on this machine).
+
+--connections appends a line for every connection accepted, before anything is read from it, so a
+client that connects and then waits to be spoken to first (an FTP client) shows there too.
 
 It listens on 127.0.0.1 only. With --port 0 it picks a free port; the port is printed on the first
 line of standard output ("listening on 127.0.0.1:PORT") and written to --port-file if given.
@@ -130,17 +133,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._handle()
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    connections_path = None
+
+    def process_request(self, request, client_address):
+        if self.connections_path:
+            with self.record_lock:
+                with open(self.connections_path, "a", encoding="utf-8") as connections:
+                    connections.write("%s:%d\n" % client_address)
+        super().process_request(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--json", required=True, help="file served at the check path")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: any free one)")
     parser.add_argument("--misbehave", choices=MODES, default="none")
     parser.add_argument("--record", default="/dev/null", help="append each request here as a JSON line")
+    parser.add_argument("--connections", help="append a line here for every connection accepted")
     parser.add_argument("--port-file", help="write the chosen port here once listening")
     args = parser.parse_args()
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.connections_path = args.connections
     server.json_path = args.json
     server.mode = args.misbehave
     server.record_path = args.record
