@@ -14,14 +14,18 @@ python3 - "$report" <<'EOF'
 import sys
 import xml.etree.ElementTree as ElementTree
 
-# (label, the test binary's prefix or "" for the main suite, the test names' part)
+# (label, the test binary's prefix or "" for the main suite, the test names' part, whether it needs
+# AVX2 to run)
 forms = [
-    ("eight-wide AVX2 kernels", "", "/MatchesReference.Engine/"),
-    ("four-wide kernels (AVX2 held back)", "", "/MatchesReference.EngineFourWide/"),
-    ("cloned loops in their baseline build", "Baseline.", "/MatchesReference."),
-    ("plain kernels only", "PlainKernels.", "/MatchesReference."),
+    ("eight-wide AVX2 kernels", "", "/MatchesReference.Engine/", True),
+    ("four-wide kernels (AVX2 held back)", "", "/MatchesReference.EngineFourWide/", True),
+    ("cloned loops in their baseline build", "Baseline.", "/MatchesReference.", False),
+    ("plain kernels only", "PlainKernels.", "/MatchesReference.", False),
 ]
-form_prefixes = tuple(prefix for _, prefix, _ in forms if prefix)
+form_prefixes = tuple(prefix for _, prefix, _, _ in forms if prefix)
+
+with open("/proc/cpuinfo", encoding="utf-8") as cpuinfo:
+    has_avx2 = " avx2" in cpuinfo.read()
 
 cases = ElementTree.parse(sys.argv[1]).getroot().iter("testcase")
 # CTest marks a test GoogleTest skipped as "notrun", with a <skipped> element.
@@ -33,13 +37,23 @@ def belongs(name, prefix, part):
         return name.startswith(prefix) and part in name
     return not name.startswith(form_prefixes) and part in name
 
-for label, prefix, part in forms:
+# A form that should have run and did not fails the run: one not built, one with a failure, and one
+# that ran nothing where the processor could run it.
+missing = []
+for label, prefix, part, needs_avx2 in forms:
     matching = [status for name, status in outcomes if belongs(name, prefix, part)]
     ran = sum(1 for status in matching if status == "run")
     skipped = sum(1 for status in matching if status == "skipped")
     failed = len(matching) - ran - skipped
     if not matching:
         print(f"kernel forms: {label}: NOT BUILT")
-    else:
-        print(f"kernel forms: {label}: {ran} reference matches ran, {skipped} skipped, {failed} failed")
+        missing.append(label)
+        continue
+    print(f"kernel forms: {label}: {ran} reference matches ran, {skipped} skipped, {failed} failed")
+    if failed or (ran == 0 and (has_avx2 or not needs_avx2)):
+        missing.append(label)
+
+if missing:
+    print("kernel forms: FAILED, not held to the reference: " + "; ".join(missing))
+    sys.exit(1)
 EOF
