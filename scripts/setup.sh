@@ -19,7 +19,7 @@ packages=(
 
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils libxtst-dev lilv-utils sordi liblilv-dev valgrind
+    xvfb xauth x11-utils xdotool libxtst-dev lilv-utils sordi liblilv-dev valgrind
     clang libclang-rt-14-dev
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
     dragonfly-reverb-lv2     # the reverb bench/peer-compare.sh measures ORVANT against

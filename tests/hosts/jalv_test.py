@@ -1,20 +1,60 @@
 #!/usr/bin/env python3
-"""ORVANT's LV2 in jalv, the LV2 reference host, on a JACK server of its own (dummy driver): a value
-given on jalv's command line reaches the plug-in's control, and its window opens in jalv.gtk3 under
-a real X server (Xvfb).
+"""ORVANT's LV2 in jalv, the LV2 reference host, on a JACK server of its own (dummy driver): values
+given on jalv's command line reach the plug-in itself (read back from the state jalv.gtk3 saves with
+its own Save command, with the plug-in's window open), the window opens at the editor's size in
+jalv.gtk3 under a real X server (Xvfb), and jalv exits cleanly.
 
 Usage: jalv_test.py --bundle PATH [unittest arguments]
 """
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from ardour_host_test import juce_base64_decode, values_in_plugin_state  # noqa: E402
+
 PLUGIN_URI = "urn:zantori-audio:orvant"
 BUNDLE = None
+WINDOW_SECONDS = 4
+
+# jalv.gtk3 with the window open, then its File > Save (ctrl+s) into a folder, then an interrupt:
+# jalv ends as on a user's ctrl+c and prints its exit status. The save dialog takes a typed path.
+JALV_GTK_SAVE = """
+jalv.gtk3 {controls} {uri} > "$SCRATCH/jalv.log" 2>&1 &
+pid=$!
+sleep {window_seconds}
+window=$(xdotool search --onlyvisible --pid $pid --name ORVANT | head -1)
+xwininfo -root -tree > "$SCRATCH/windows.txt"
+xdotool windowfocus --sync "$window" key ctrl+s
+sleep 2
+dialog=$(xdotool search --onlyvisible --pid $pid --name "Save State" | head -1)
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$SCRATCH/saved"
+sleep 0.5
+xdotool key Return
+for i in $(seq 100); do [ -f "$SCRATCH/saved/state.ttl" ] && break; sleep 0.1; done
+sleep 0.5
+kill -INT $pid
+wait $pid
+echo "jalv exit status $?"
+"""
+
+
+def state_in(folder):
+    """The port values jalv saved, and the values in the plug-in's own state beside them."""
+    with open(os.path.join(folder, "state.ttl"), encoding="utf-8") as ttl:
+        text = ttl.read()
+    ports = {symbol: float(value) for symbol, value in
+             re.findall(r'lv2:symbol "(\w+)" ;\s+pset:value ([-0-9.eE]+)', text)}
+    state_string = re.search(r':StateString>\s+"([^"]+)"', text).group(1)
+    return ports, values_in_plugin_state(juce_base64_decode(state_string))
 
 
 class Jalv(unittest.TestCase):
@@ -33,21 +73,46 @@ class Jalv(unittest.TestCase):
         cls.jackd.terminate()
         cls.jackd.wait(timeout=10)
 
-    def test_a_value_on_the_command_line_sets_the_control(self):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="orvant-jalv-")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def run_jalv_gtk(self, controls):
+        script = JALV_GTK_SAVE.format(controls=" ".join("-c %s=%s" % c for c in controls), uri=PLUGIN_URI,
+                                      window_seconds=WINDOW_SECONDS)
+        run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script],
+                             env=dict(self.environment, SCRATCH=self.scratch), capture_output=True, text=True,
+                             timeout=120)
+        with open(os.path.join(self.scratch, "jalv.log"), encoding="utf-8", errors="replace") as log:
+            self.jalv_log = log.read()
+        return run
+
+    def test_values_on_the_command_line_reach_the_plugin_with_its_window_open(self):
+        run = self.run_jalv_gtk([("mix", "0.3"), ("style", "2")])
+        self.assertIn("jalv exit status 0", run.stdout, "jalv did not exit cleanly:\n" + self.jalv_log[-2000:])
+        with open(os.path.join(self.scratch, "windows.txt"), encoding="utf-8") as windows:
+            self.assertIn("413x434", windows.read(), "no window of the editor's size")
+
+        ports, plugin = state_in(os.path.join(self.scratch, "saved"))
+        # jalv's own values: the window wrote none of the plug-in's older values over them.
+        self.assertAlmostEqual(ports["mix"], 0.3, places=5)
+        self.assertEqual(ports["style"], 2.0)
+        # The plug-in's own: it took them.
+        self.assertAlmostEqual(plugin["mix"], 0.3, places=5)
+        self.assertEqual(plugin["style"], 2.0)
+        self.assertAlmostEqual(plugin["hue"], 0.45, places=5, msg="the others keep their defaults")
+
+    def test_the_console_host_sets_the_controls_and_exits_cleanly(self):
         run = subprocess.run(["jalv", "-c", "mix=0.3", "-c", "style=2", PLUGIN_URI], input="controls\n",
                              env=self.environment, capture_output=True, text=True, timeout=60)
         output = run.stdout + run.stderr
+        self.assertEqual(run.returncode, 0, output)
         self.assertNotIn("unknown control", output)
         controls = dict(re.findall(r"^(?:> )?(\w+) = ([-0-9.]+)$", output, re.M))
         self.assertEqual(float(controls.get("mix", "nan")), 0.3, output)
         self.assertEqual(float(controls.get("style", "nan")), 2.0, output)
-        self.assertEqual(float(controls.get("hue", "nan")), 0.45, "the others keep their defaults")
-
-    def test_the_window_opens_in_jalv_gtk3(self):
-        script = ("jalv.gtk3 %s > /dev/null 2>&1 & pid=$!; sleep 4; xwininfo -root -tree; kill $pid; wait $pid" % PLUGIN_URI)
-        run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script],
-                             env=self.environment, capture_output=True, text=True, timeout=60)
-        self.assertIn("413x434", run.stdout, "no window of the editor's size: " + run.stdout[-2000:])
 
 
 def main():
