@@ -29,18 +29,18 @@ namespace
 ImageDropdown::ImageDropdown()
 {
     using namespace BinaryData;
-    images[0] = { loadImage ("dropdown_canyon_selected.png", dropdown_canyon_selected_png, dropdown_canyon_selected_pngSize),
-                  loadImage ("dropdown_canyon_selected_hovered.png", dropdown_canyon_selected_hovered_png, dropdown_canyon_selected_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_canyon_cathedral_hovered.png", dropdown_open_if_canyon_cathedral_hovered_png, dropdown_open_if_canyon_cathedral_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_canyon_inferno_hovered.png", dropdown_open_if_canyon_inferno_hovered_png, dropdown_open_if_canyon_inferno_hovered_pngSize) };
-    images[1] = { loadImage ("dropdown_cathedral_selected.png", dropdown_cathedral_selected_png, dropdown_cathedral_selected_pngSize),
-                  loadImage ("dropdown_cathedral_selected_hovered.png", dropdown_cathedral_selected_hovered_png, dropdown_cathedral_selected_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png", dropdown_open_if_cathedral_canyon_hovered_png, dropdown_open_if_cathedral_canyon_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_cathedral_inferno_hovered.png", dropdown_open_if_cathedral_inferno_hovered_png, dropdown_open_if_cathedral_inferno_hovered_pngSize) };
-    images[2] = { loadImage ("dropdown_inferno_selected.png", dropdown_inferno_selected_png, dropdown_inferno_selected_pngSize),
-                  loadImage ("dropdown_inferno_selected_hovered.png", dropdown_inferno_selected_hovered_png, dropdown_inferno_selected_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", dropdown_open_if_inferno_canyon_hovered_png, dropdown_open_if_inferno_canyon_hovered_pngSize),
-                  loadImage ("new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", dropdown_open_if_inferno_cathedral_hovered_png, dropdown_open_if_inferno_cathedral_hovered_pngSize) };
+    images[0] = { LazyImage ("dropdown_canyon_selected.png", dropdown_canyon_selected_png, dropdown_canyon_selected_pngSize),
+                  LazyImage ("dropdown_canyon_selected_hovered.png", dropdown_canyon_selected_hovered_png, dropdown_canyon_selected_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_canyon_cathedral_hovered.png", dropdown_open_if_canyon_cathedral_hovered_png, dropdown_open_if_canyon_cathedral_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_canyon_inferno_hovered.png", dropdown_open_if_canyon_inferno_hovered_png, dropdown_open_if_canyon_inferno_hovered_pngSize) };
+    images[1] = { LazyImage ("dropdown_cathedral_selected.png", dropdown_cathedral_selected_png, dropdown_cathedral_selected_pngSize),
+                  LazyImage ("dropdown_cathedral_selected_hovered.png", dropdown_cathedral_selected_hovered_png, dropdown_cathedral_selected_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png", dropdown_open_if_cathedral_canyon_hovered_png, dropdown_open_if_cathedral_canyon_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_cathedral_inferno_hovered.png", dropdown_open_if_cathedral_inferno_hovered_png, dropdown_open_if_cathedral_inferno_hovered_pngSize) };
+    images[2] = { LazyImage ("dropdown_inferno_selected.png", dropdown_inferno_selected_png, dropdown_inferno_selected_pngSize),
+                  LazyImage ("dropdown_inferno_selected_hovered.png", dropdown_inferno_selected_hovered_png, dropdown_inferno_selected_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", dropdown_open_if_inferno_canyon_hovered_png, dropdown_open_if_inferno_canyon_hovered_pngSize),
+                  LazyImage ("new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", dropdown_open_if_inferno_cathedral_hovered_png, dropdown_open_if_inferno_cathedral_hovered_pngSize) };
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -86,15 +86,15 @@ juce::Image ImageDropdown::getCurrentImage() const
     const auto& style = selected();
 
     if (listOpen)
-        return hoveredOption == 1 ? style.listSecondLit : style.listFirstLit;
+        return hoveredOption == 1 ? style.listSecondLit.get() : style.listFirstLit.get();
 
-    return headerHovered ? style.pillHovered : style.pill;
+    return headerHovered ? style.pillHovered.get() : style.pill.get();
 }
 
-bool ImageDropdown::canMeasure() const { return selected().pill.isValid() && selected().listFirstLit.isValid(); }
-float ImageDropdown::headerHeight() const { return halfHeight (selected().pill); }
+bool ImageDropdown::canMeasure() const { return selected().pill.get().isValid() && selected().listFirstLit.get().isValid(); }
+float ImageDropdown::headerHeight() const { return halfHeight (selected().pill.get()); }
 float ImageDropdown::listTop() const { return pillTop + headerHeight() - listOverlap; }
-float ImageDropdown::listHeight() const { return halfHeight (selected().listFirstLit); }
+float ImageDropdown::listHeight() const { return halfHeight (selected().listFirstLit.get()); }
 bool ImageDropdown::inListBand (float y) const { return y >= listTop() && y < listTop() + listHeight(); }
 bool ImageDropdown::inPillHoverBand (float y) { return y >= pillTop && y < hoverBandBottom; }
 
@@ -198,7 +198,7 @@ void ImageDropdown::mouseDown (const juce::MouseEvent& e)
 
 void ImageDropdown::paint (juce::Graphics& g)
 {
-    const auto pillImage = headerHovered ? selected().pillHovered : selected().pill;
+    const auto& pillImage = headerHovered ? selected().pillHovered.get() : selected().pill.get();
 
     if (! listOpen)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/EditorArtwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -47,7 +49,7 @@ public:
 private:
     struct StyleImages
     {
-        juce::Image pill, pillHovered, listFirstLit, listSecondLit;
+        LazyImage pill, pillHovered, listFirstLit, listSecondLit;
     };
 
     const StyleImages& selected() const { return images[static_cast<size_t> (selectedIndex)]; }

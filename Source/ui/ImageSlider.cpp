@@ -19,14 +19,14 @@ namespace
     constexpr float hueDarkBelow = 0.45f, hueBrightAbove = 0.55f;
     constexpr float shortestDecaySeconds = 5.0f, longestDecaySeconds = 30.0f;
 
-    juce::Image bubbleFor (int mode)
+    LazyImage bubbleFor (int mode)
     {
         switch (mode)
         {
-            case ImageSlider::Immerse: return loadImage ("ToolTip_Immerse2.png", BinaryData::ToolTip_Immerse2_png, BinaryData::ToolTip_Immerse2_pngSize);
-            case ImageSlider::Hue:     return loadImage ("ToolTip_Hue2.png", BinaryData::ToolTip_Hue2_png, BinaryData::ToolTip_Hue2_pngSize);
-            case ImageSlider::Expanse: return loadImage ("ToolTip_Expanse2.png", BinaryData::ToolTip_Expanse2_png, BinaryData::ToolTip_Expanse2_pngSize);
-            default:                   return loadImage ("ToolTip.png", BinaryData::ToolTip_png, BinaryData::ToolTip_pngSize);
+            case ImageSlider::Immerse: return LazyImage ("ToolTip_Immerse2.png", BinaryData::ToolTip_Immerse2_png, BinaryData::ToolTip_Immerse2_pngSize);
+            case ImageSlider::Hue:     return LazyImage ("ToolTip_Hue2.png", BinaryData::ToolTip_Hue2_png, BinaryData::ToolTip_Hue2_pngSize);
+            case ImageSlider::Expanse: return LazyImage ("ToolTip_Expanse2.png", BinaryData::ToolTip_Expanse2_png, BinaryData::ToolTip_Expanse2_pngSize);
+            default:                   return LazyImage ("ToolTip.png", BinaryData::ToolTip_png, BinaryData::ToolTip_pngSize);
         }
     }
 }
@@ -41,11 +41,21 @@ ImageSlider::ImageSlider()
     setPaintingIsUnclipped (true);
 
     ballImage = loadImage ("slider_ball_with_line.png", BinaryData::slider_ball_with_line_png, BinaryData::slider_ball_with_line_pngSize);
-    tooltipFont = createTooltipFont();
     setTooltipMode (Immerse);
 }
 
 ImageSlider::~ImageSlider() = default;
+
+const juce::Image& ImageSlider::bubble() const { return tooltipImage.get(); }
+
+const juce::Font& ImageSlider::bubbleFont()
+{
+    // Looked up at the first drag rather than when the window opens: finding it lists the fonts.
+    if (! tooltipFont.has_value())
+        tooltipFont = createTooltipFont();
+
+    return *tooltipFont;
+}
 
 void ImageSlider::setTrack (float x, float top, float bottom)
 {
@@ -111,7 +121,7 @@ void ImageSlider::setTooltipMode (TooltipMode mode)
     tooltipImage = bubbleFor (mode);
     updateTooltipText();
 
-    if (isDragging && tooltipImage.isValid())
+    if (isDragging && bubble().isValid())
     {
         if (! dragStartAnchor)
             dragStartAnchor = tooltipAnchor;
@@ -119,7 +129,7 @@ void ImageSlider::setTooltipMode (TooltipMode mode)
         if (auto* host = findHost())
         {
             const auto [low, high] = getTooltipYLimits();
-            host->showSliderTooltip (tooltipImage, tooltipFont, tooltipText, *dragStartAnchor, tooltipAnchor, low, high);
+            host->showSliderTooltip (bubble(), bubbleFont(), tooltipText, *dragStartAnchor, tooltipAnchor, low, high);
         }
     }
 
@@ -178,9 +188,9 @@ void ImageSlider::mouseDown (const juce::MouseEvent& e)
     dragStartAnchor = tooltipAnchor;
     updateTooltipText();
 
-    if (tooltipImage.isValid())
+    if (bubble().isValid())
         if (auto* host = findHost())
-            host->showSliderTooltip (tooltipImage, tooltipFont, tooltipText, *dragStartAnchor, tooltipAnchor, low, high);
+            host->showSliderTooltip (bubble(), bubbleFont(), tooltipText, *dragStartAnchor, tooltipAnchor, low, high);
 
     repaint();
 }
@@ -207,7 +217,7 @@ void ImageSlider::mouseDrag (const juce::MouseEvent& e)
     dragStartAnchor->y = juce::jlimit (low, high, dragStartAnchor->y);
     updateTooltipText();
 
-    if (tooltipImage.isValid())
+    if (bubble().isValid())
     {
         if (auto* host = findHost())
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/EditorArtwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -48,12 +50,14 @@ private:
     class SliderTooltipHost* findHost() const;
     double valueForBallY (float y) const;
     void endDrag();
+    const juce::Image& bubble() const;
+    const juce::Font& bubbleFont();
 
     float trackX = 0.0f;
     float trackTop = 0.0f;
     float trackBottom = 0.0f;
     juce::Image ballImage;
-    juce::Image tooltipImage;
+    LazyImage tooltipImage;
     juce::Point<float> tooltipAnchor;
     std::optional<juce::Point<float>> dragStartAnchor;
     float dragStartMouseY = 0.0f;
@@ -61,7 +65,7 @@ private:
     bool isDragging = false;
     std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;   // while the user holds the ball
     int tooltipMode = Immerse;
-    juce::Font tooltipFont;
+    std::optional<juce::Font> tooltipFont;
     juce::String tooltipText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSlider)

@@ -62,7 +62,8 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     setOpaque (true);
     // The host keeps the keyboard: the space bar goes on starting playback.
     setWantsKeyboardFocus (false);
-    backgroundImage = loadImage ("ORVANT_2_BG_2.png", BinaryData::ORVANT_2_BG_2_png, BinaryData::ORVANT_2_BG_2_pngSize);
+    backgroundAtWindowSize = loadImage ("ORVANT_2_BG_2_window_size.png", BinaryData::ORVANT_2_BG_2_window_size_png,
+                                        BinaryData::ORVANT_2_BG_2_window_size_pngSize);
 
     styleDropdown.setBounds (148, 145, 130, 100);
     styleDropdown.setClosedY (145.0f);
@@ -162,11 +163,25 @@ void ORVANTAudioProcessorEditor::timerCallback()
     }
 }
 
+const juce::Image& ORVANTAudioProcessorEditor::backgroundFor (float pixelScale)
+{
+    if (pixelScale <= 1.0f && backgroundAtWindowSize.isValid())
+        return backgroundAtWindowSize;
+
+    // The full faceplate (three times the window's size) only where the screen shows more pixels:
+    // decoding it is most of what opening a window costs.
+    if (! fullBackground.isValid())
+        fullBackground = loadImage ("ORVANT_2_BG_2.png", BinaryData::ORVANT_2_BG_2_png, BinaryData::ORVANT_2_BG_2_pngSize);
+
+    return fullBackground;
+}
+
 void ORVANTAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight,
-                     0, 0, backgroundImage.getWidth(), backgroundImage.getHeight(), false);
+    const auto& background = backgroundFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (background.isValid())
+        g.drawImage (background, 0, 0, windowWidth, windowHeight, 0, 0, background.getWidth(), background.getHeight(), false);
     else
         g.fillAll (fallbackBackground);
 }

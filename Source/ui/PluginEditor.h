@@ -95,7 +95,9 @@ private:
    #endif
 
     ORVANTAudioProcessor& processorRef;
-    juce::Image backgroundImage;
+    const juce::Image& backgroundFor (float pixelScale);
+
+    juce::Image backgroundAtWindowSize, fullBackground;
     ImageDropdown styleDropdown;
     ImageSlider hueSlider;
     ImageSlider expanseSlider;

@@ -258,6 +258,7 @@ namespace
     {
         const char* name;
         const char* misbehave;   // the local server's mode; "refused" means no server at all
+        const char* bundle;
     };
 
     void PrintTo (const ServerCase& c, std::ostream* os) { *os << c.name; }
@@ -266,12 +267,14 @@ namespace
 
     // The window asks for announcements a second after it opens, here from a server that stalls,
     // trickles, refuses or answers with a body nested deep enough to overflow a recursive parser.
-    // The host's message thread must never wait for it, nor the host go down.
-    TEST_P (HostedEditorOnABadNetwork, TheHostsWindowNeverWaitsForTheNetwork)
+    // The host's message thread must never wait, from before the window is made until after it is
+    // gone (a request may still be stalled when it closes), nor the host go down.
+    TEST_P (HostedEditorOnABadNetwork, TheHostsWindowNeverWaits)
     {
         // A window that waited for the network would stall for the request's whole 5 s bound (the
-        // servers hold out for minutes); a loaded machine's slow frames stay well under a second.
-        constexpr int longestAllowedWaitMs = 1000;
+        // servers hold out for minutes). Opening a window cold, painting it and closing it take
+        // 15 to 30 ms (VST3) and 60 to 70 ms (LV2, most of it the host's own first editor) here.
+        constexpr int longestAllowedWaitMs = 100;
         const bool refused = juce::String (GetParam().misbehave) == "refused";
         std::unique_ptr<AnnouncementServer> server;
 
@@ -282,7 +285,7 @@ namespace
         }
 
         const auto base = refused ? AnnouncementServer::refusingBaseUrl() : server->getBaseUrl();
-        const auto run = runTool ({ "--editor", "3", "--plugin", ORVANT_VST3_BUNDLE }, true,
+        const auto run = runTool ({ "--editor", "3", "--plugin", GetParam().bundle }, true,
                                   { "ORVANT_ANNOUNCEMENTS_SERVER=" + base });
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
@@ -298,10 +301,14 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Servers, HostedEditorOnABadNetwork, ::testing::Values (
-        ServerCase { "stalling", "stall" },
-        ServerCase { "trickling", "trickle" },
-        ServerCase { "refusing", "refused" },
-        ServerCase { "deeplyNested", "deep-nesting" }),
+        ServerCase { "stallingVst3", "stall", ORVANT_VST3_BUNDLE },
+        ServerCase { "tricklingVst3", "trickle", ORVANT_VST3_BUNDLE },
+        ServerCase { "refusingVst3", "refused", ORVANT_VST3_BUNDLE },
+        ServerCase { "deeplyNestedVst3", "deep-nesting", ORVANT_VST3_BUNDLE },
+        ServerCase { "stallingLv2", "stall", ORVANT_LV2_BUNDLE },
+        ServerCase { "tricklingLv2", "trickle", ORVANT_LV2_BUNDLE },
+        ServerCase { "refusingLv2", "refused", ORVANT_LV2_BUNDLE },
+        ServerCase { "deeplyNestedLv2", "deep-nesting", ORVANT_LV2_BUNDLE }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
    #endif
 

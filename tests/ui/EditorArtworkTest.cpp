@@ -33,6 +33,7 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Resources, EmbeddedArtwork, ::testing::Values (
         ResourceCase { "ORVANT_2_BG_2_png", "ORVANT_2_BG_2.png", 1239, 1302 },
+        ResourceCase { "ORVANT_2_BG_2_window_size_png", "ORVANT_2_BG_2_window_size.png", 413, 434 },
         ResourceCase { "glow_mask_png", "glow_mask.png", 350, 364 },
         ResourceCase { "slider_ball_with_line_png", "slider_ball_with_line.png", 142, 143 },
         ResourceCase { "knob_line_2_new_png", "knob_line_2_new.png", 260, 260 },
@@ -91,6 +92,32 @@ namespace
         EXPECT_GT (at (200.0f, 240.0f).getBrightness(), at (240.0f, 290.0f).getBrightness());
     }
 
+    // A window at 100 % draws the faceplate at its own size, decoded from a ninth of the pixels: it
+    // must be exactly the picture the full faceplate gives there.
+    TEST (Faceplate, AtWindowSizeIsTheFullOneAsTheWindowDrawsIt)
+    {
+        const auto full = embedded ("ORVANT_2_BG_2_png");
+        const auto windowSize = embedded ("ORVANT_2_BG_2_window_size_png");
+        ASSERT_EQ (windowSize.getBounds(), juce::Rectangle<int> (413, 434));
+
+        juce::Image drawnFromFull (juce::Image::RGB, 413, 434, true), drawnFromWindowSize (juce::Image::RGB, 413, 434, true);
+        {
+            juce::Graphics g (drawnFromFull);
+            g.drawImage (full, 0, 0, 413, 434, 0, 0, full.getWidth(), full.getHeight(), false);
+        }
+        {
+            juce::Graphics g (drawnFromWindowSize);
+            g.drawImage (windowSize, 0, 0, 413, 434, 0, 0, 413, 434, false);
+        }
+
+        int differing = 0;
+        for (int y = 0; y < 434; ++y)
+            for (int x = 0; x < 413; ++x)
+                differing += drawnFromFull.getPixelAt (x, y) != drawnFromWindowSize.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+
     TEST (LoadImage, FallsBackToTheProjectsImageFolder)
     {
         const unsigned char junk[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
@@ -143,7 +170,7 @@ namespace
 
         const auto committed = juce::File (ORVANT_PROJECT_ROOT).getChildFile ("ORVANT UI");
         const auto files = committed.findChildFiles (juce::File::findFiles, true, "*.png");
-        EXPECT_EQ (files.size(), 20);
+        EXPECT_EQ (files.size(), 21);
 
         for (const auto& file : files)
         {

@@ -470,6 +470,18 @@ namespace
         return image;
     }
 
+    /** The faceplate as the window draws it at its own size, drawn the way the window would draw
+        the full one (onto its black): a window at 100 % decodes and draws a ninth of the pixels, with
+        the same result. */
+    Image drawFaceplateAtWindowSize()
+    {
+        const auto full = drawFaceplate();
+        Image image (Image::RGB, 413, 434, true);
+        Graphics g (image);
+        g.drawImage (full, 0, 0, image.getWidth(), image.getHeight(), 0, 0, full.getWidth(), full.getHeight(), false);
+        return image;
+    }
+
     juce::String openListName (int selected, int lit)
     {
         return juce::String ("new_dropdown_open/dropdown_open_if_") + styleFileWords[static_cast<size_t> (selected)] + "_"
@@ -483,6 +495,7 @@ namespace Artwork
     {
         std::vector<Resource> resources {
             { "ORVANT_2_BG_2.png", 1239, 1302, drawFaceplate },
+            { "ORVANT_2_BG_2_window_size.png", 413, 434, drawFaceplateAtWindowSize },
             { "glow_mask.png", 350, 364, drawGlowMask },
             { "slider_ball_with_line.png", 142, 143, drawSliderBall },
             { "knob_line_2_new.png", 260, 260, drawKnobStroke },

@@ -12,8 +12,8 @@ namespace
 {
     constexpr int stereo = 2;
     constexpr float noiseLevel = 0.25f;
-    // The window's first paint, which the watch leaves out: drawing it is the host's own work.
-    constexpr double firstPaintSeconds = 0.2;
+    constexpr double afterCloseSeconds = 0.1;
+    constexpr double hostSettlesSeconds = 0.2;
 
     /** Bytes the process's allocator has handed out and not had back, arenas and mappings both. */
     size_t heapInUse()
@@ -152,10 +152,18 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
 
     installHostXErrorHandler();
     plugin.prepareToPlay (sampleRate, blockSize);
+
+    // The host's own desktop is up long before a user opens a plug-in's window (JUCE asks the
+    // desktop settings for dark mode, in a child process, when it first starts one).
+    juce::Desktop::getInstance();
+    runMessageLoopFor (hostSettlesSeconds);
     EditorSessionReport report;
 
     {
         AudioThread audio (plugin, blockSize);
+        // The whole life of every window: its creation, first paint, the time it is open, and its
+        // closing, with whatever the window left running (a request still stalled) going on.
+        const MessageThreadWatch watch;
 
         for (int cycle = 0; cycle < cycles; ++cycle)
         {
@@ -171,18 +179,15 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
                 HostWindow window (*editor);
                 report.width = editor->getWidth();
                 report.height = editor->getHeight();
-                runMessageLoopFor (firstPaintSeconds);
-
-                const MessageThreadWatch watch;
-                runMessageLoopFor (juce::jmax (0.0, seconds - firstPaintSeconds));
-                report.longestMessageThreadWaitMs = juce::jmax (report.longestMessageThreadWaitMs, watch.longestGapMs());
+                runMessageLoopFor (seconds);
             }
 
             editor.reset();
-            runMessageLoopFor (0.1);   // lets the closed window's pending messages go
+            runMessageLoopFor (afterCloseSeconds);   // lets the closed window's pending messages go
             report.heapAfterClose.push_back (heapInUse());
         }
 
+        report.longestMessageThreadWaitMs = watch.longestGapMs();
         report.blocksRendered = audio.blocks();
     }
 

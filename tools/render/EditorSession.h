@@ -11,8 +11,9 @@ struct EditorSessionReport
     int width = 0, height = 0;            // the editor's size as the host sees it
     int blocksRendered = 0;               // audio blocks the host's audio thread ran meanwhile
     std::vector<size_t> heapAfterClose;   // bytes in use after each close, for leak checks
-    double longestMessageThreadWaitMs = 0.0;   // while a window was open, the longest the host's
-                                               // message thread went without handling a message
+    double longestMessageThreadWaitMs = 0.0;   // the longest the host's message thread went without
+                                               // handling a message, from before each window was
+                                               // created until after it was gone
 };
 
 /** Opens the hosted plug-in's editor in a desktop window as a DAW does, keeps it open for
