@@ -50,6 +50,7 @@ void FDNReverb::reset()
     lineFilters.reset();
     feedbackDiffusion.reset();
     lateOutput.reset();
+    dormant = true;
 }
 
 //==============================================================================
@@ -86,13 +87,34 @@ void FDNReverb::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const int total = buffer.getNumSamples();
+    const int silentLead = dormant ? leadingSilence (left, right, total) : 0;
 
-    for (int start = 0; start < total;)
+    // Until the first sound after a reset the network holds nothing and takes nothing: it plays
+    // silence and nothing in it moves (the lines' walks wait too), so what it plays depends on the
+    // sound since the reset, not on how long a host ran it in silence before.
+    std::fill_n (left, silentLead, 0.0f);
+    std::fill_n (right, silentLead, 0.0f);
+
+    if (silentLead == total)
+        return;
+
+    dormant = false;
+
+    for (int start = silentLead; start < total;)
     {
         const int count = chunkLength (total - start);
         processChunk (left + start, right + start, count, width);
         start += count;
     }
+}
+
+int FDNReverb::leadingSilence (const float* left, const float* right, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (finiteOrZero (left[i]) != 0.0f || finiteOrZero (right[i]) != 0.0f)
+            return i;
+
+    return count;
 }
 
 int FDNReverb::chunkLength (int available) const noexcept

@@ -33,7 +33,7 @@ public:
 
     /** Sizes every block for the sample rate; an unusable ProcessSpec changes nothing. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Clears signal memory only: settings, walk positions and the random sequence go on. */
+    /** Clears signal memory and starts the lines' walks again; the settings stay. */
     void reset();
     /** Replaces channels 0 and 1 with the wet signal; other channels and mono buffers are untouched. */
     void process (juce::AudioBuffer<float>& buffer);
@@ -47,11 +47,14 @@ private:
     /** How many of the available samples the next chunk takes. */
     int chunkLength (int available) const noexcept;
     void processChunk (float* left, float* right, int count, float width);
+    /** How many samples lead the first that is not silence (non-finite ones count as silence). */
+    static int leadingSilence (const float* left, const float* right, int count) noexcept;
     /** The input's finite samples, high-passed, into their mid. */
     void takeInput (const float* left, const float* right, int count) noexcept;
     void runFeedbackLoop (int count) noexcept;
 
     double sampleRate = 44100.0;
+    bool dormant = true;   // nothing has sounded since the last reset
     float averageLineSeconds = reverb::LoopLines::averageNominalSeconds (44100.0);   // what the decay is set for
 
     StereoBiquad inputHighPass;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ImmersionProcessor.h"
 #include "Smoothing.h"
 #include "WideVectors.h"
@@ -51,6 +53,7 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
+    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
 }
 
 void ImmersionProcessor::reset()
@@ -58,6 +61,7 @@ void ImmersionProcessor::reset()
     filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
+    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
 }
 
 void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDepth)
@@ -68,6 +72,9 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
         return;
 
     depth.setTargetValue (juce::jlimit (0.0f, 1.0f, newDepth));
+
+    if (std::exchange (startAtDepth, false))
+        depth.setCurrentAndTargetValue (depth.getTargetValue());
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);

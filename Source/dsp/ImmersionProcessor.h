@@ -41,6 +41,7 @@ private:
     static constexpr size_t bandLanes = 4;   // the second stage's lanes follow the first's
     BiquadPipeline filters { { 4, 2, { 0, 0, 0, 0, upperLeft, upperRight, upperLeft, upperRight } } };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
+    bool startAtDepth = true;
 
     // A piece's filter outputs and depths: sample i's split in step i, its bands in step i + 1.
     std::array<BiquadPipeline::Step, pieceSamples + 1> steps {};

@@ -51,20 +51,20 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     rightInput.assign (blockSize, 0.0f);
     guessedRightStates.assign (blockSize, 0.0f);
 
-    smoothedDrive.reset (sampleRate, rampSeconds);
-    smoothedOutputGainDb.reset (sampleRate, rampSeconds);
-    smoothedDrive.setTargetValue (drive);
-    smoothedOutputGainDb.setTargetValue (outputGainDb);
-
     updateTiltEQ();
-    lowShelf.reset();
-    highShelf.reset();
+    reset();
 }
 
 void SaturationProcessor::reset()
 {
+    // Whatever the last run left: no envelope, and the next block starts at the drive and output
+    // gain it is given (a glide from before would make a render depend on its block size).
     smoothedDrive.reset (sampleRate, rampSeconds);
     smoothedOutputGainDb.reset (sampleRate, rampSeconds);
+    smoothedDrive.setTargetValue (drive);
+    smoothedOutputGainDb.setTargetValue (outputGainDb);
+    envelope = 0.0f;
+    startAtSettings = true;
     lowShelf.reset();
     highShelf.reset();
 }
@@ -142,6 +142,12 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
 
     smoothedDrive.setTargetValue (newDrive);
     smoothedOutputGainDb.setTargetValue (newOutputGainDb);
+
+    if (std::exchange (startAtSettings, false))
+    {
+        smoothedDrive.setCurrentAndTargetValue (newDrive);
+        smoothedOutputGainDb.setCurrentAndTargetValue (newOutputGainDb);
+    }
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 

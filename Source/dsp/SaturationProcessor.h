@@ -51,6 +51,7 @@ private:
     float hue = 0.5f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedDrive { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGainDb { 0.0f };
+    bool startAtSettings = true;   // the next block takes its drive and output gain at once
     float envelope = 0.0f;
     // A stereo block's drive and output gain for every sample in the order they are drawn (left,
     // then right), the right channel's input, and the states its guessed run went through.

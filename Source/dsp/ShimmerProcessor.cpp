@@ -12,6 +12,11 @@ namespace orvant
 
 namespace
 {
+    bool isSilent (const float* samples, int count) noexcept
+    {
+        return std::all_of (samples, samples + count, [] (float s) { return s == 0.0f; });
+    }
+
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     constexpr float inputHighPassHz = 100.0f, inputLowPassHz = 12000.0f;
@@ -108,6 +113,7 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     shortestDiffusionTap = *std::min_element (diffusionTaps.begin(), diffusionTaps.end(),
                                               [] (const auto& a, const auto& b) { return a.whole < b.whole; });
+    reset();
 }
 
 void ShimmerProcessor::placeVoices()
@@ -120,6 +126,8 @@ void ShimmerProcessor::placeVoices()
 void ShimmerProcessor::reset()
 {
     resetFilters();
+    startAtLevel = true;   // the next block takes its level at once, whatever the last run left
+    dormant = true;
 
     diffusionRing.clear();
 
@@ -362,10 +370,23 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
 
     level.setTargetValue (juce::jlimit (0.0f, 1.0f, amount));
 
+    if (std::exchange (startAtLevel, false))
+        level.setCurrentAndTargetValue (level.getTargetValue());
+
     const int n = buffer.getNumSamples();
 
     if (buffer.getNumChannels() < 2 || n < 1 || amount < minimumAmount || static_cast<size_t> (n) > voiceBlockSize)
         return;
+
+    // Until the first sound after a reset the layer plays silence and its voices stay where they
+    // start, so what it plays depends on the sound since the reset, not on the silence before.
+    if (dormant)
+    {
+        if (isSilent (buffer.getReadPointer (0), n) && isSilent (buffer.getReadPointer (1), n))
+            return;
+
+        dormant = false;
+    }
 
     {
         const auto* inLeft = buffer.getReadPointer (0);

@@ -95,6 +95,8 @@ private:
     std::array<float, numDiffusionTaps> diffusionDelayMs { 3.0f, 7.0f, 11.0f, 19.0f };
     std::array<float, numDiffusionTaps> diffusionGains { 0.5f, 0.35f, 0.25f, 0.15f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> level { 0.0f };
+    bool startAtLevel = true;
+    bool dormant = true;   // nothing has sounded since the last reset
     double sampleRate = 44100.0;
 };
 

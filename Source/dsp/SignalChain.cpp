@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "SignalChain.h"
 
 #include "../ParamIDs.h"
@@ -57,6 +59,7 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, int style)
 
     mixSmoother.reset (spec.sampleRate, smoothingSeconds);
     hueSmoother.reset (spec.sampleRate, smoothingSeconds);
+    restartGlides();
 
     // The stages were prepared anew (the engine back at its start-up decay), so the
     // next block must hand every setting on again.
@@ -73,6 +76,14 @@ void SignalChain::reset()
     toneControl.reset();
     immersion.reset();
     saturation.reset();
+    restartGlides();
+}
+
+void SignalChain::restartGlides() noexcept
+{
+    // The next block starts at its own mix and hue, whatever the last run left: what follows a
+    // reset depends only on the settings and the audio from then on, at any block size.
+    startAtSettings = true;
 }
 
 void SignalChain::applyStyleSettings (int style, float preDelayMs)
@@ -92,6 +103,12 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& con
     const int style = controls.style;
     mixSmoother.setTargetValue (controls.mix);
     hueSmoother.setTargetValue (controls.hue);
+
+    if (std::exchange (startAtSettings, false))
+    {
+        mixSmoother.setCurrentAndTargetValue (controls.mix);
+        hueSmoother.setCurrentAndTargetValue (controls.hue);
+    }
 
     if (style != currentStyle)
         changeStyle (style);

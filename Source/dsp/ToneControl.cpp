@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ToneControl.h"
 
 namespace orvant
@@ -21,12 +23,14 @@ namespace
     constexpr float minLowShelfHz = 100.0f, maxLowShelfHz = 1000.0f;
     constexpr float minHighShelfHz = 2000.0f, maxHighShelfHz = 16000.0f;
     constexpr float shelfGainLimitDb = 12.0f;
+    constexpr float flatDb = 0.0f;
+    constexpr std::array<float, 6> passThrough { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 
     /** A second-order identity: passes the signal unchanged but sizes the filter state for the
         shelves that may replace it, so building them later allocates nothing. */
     Coefficients::Ptr makeSecondOrderPassThrough()
     {
-        return new Coefficients (std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f });
+        return new Coefficients (passThrough);
     }
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
@@ -58,22 +62,28 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
 
     peakCoefficients = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
 
-    // A finished glide would otherwise leave the shelves designed for the old rate.
-    if (shelvesBuilt)
-        buildShelves();
-
-    useCoefficients();
-    reset();
-
     lowShelfGainDb.reset (sampleRate, glideSeconds);
     highShelfGainDb.reset (sampleRate, glideSeconds);
-
-    updateFilters();
+    reset();
 }
 
 void ToneControl::reset()
 {
     filters.reset();
+    restart();
+}
+
+void ToneControl::restart() noexcept
+{
+    // As a stage just made starts, whatever the last run left: the shelves flat until the first
+    // block, which starts at the gains the hue asks for then (no glide from before, so a render
+    // is the same at any block size).
+    lowShelfGain = highShelfGain = flatDb;
+    *lowShelfCoefficients = passThrough;
+    *highShelfCoefficients = passThrough;
+    shelvesBuilt = false;
+    useCoefficients();
+    startAtTargets = true;
 }
 
 void ToneControl::setHue (float hue)
@@ -100,6 +110,10 @@ void ToneControl::setHighShelfGain (float dB) { highShelfGain = juce::jlimit (-s
 
 void ToneControl::updateFilters()
 {
+    if (std::exchange (startAtTargets, false))
+        for (auto* gain : { &lowShelfGainDb, &highShelfGainDb })
+            gain->setCurrentAndTargetValue (gain->getTargetValue());
+
     const float lowDb = lowShelfGainDb.getNextValue();
     const float highDb = highShelfGainDb.getNextValue();
 

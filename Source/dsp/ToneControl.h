@@ -48,6 +48,7 @@ private:
 
     void updateFilters();
     void buildShelves();
+    void restart() noexcept;
     /** Hands the designed sets to the filters that run them. */
     void useCoefficients() noexcept;
 
@@ -66,6 +67,7 @@ private:
     float highShelfGain = 0.0f;
     double sampleRate = 44100.0;
     bool shelvesBuilt = false;
+    bool startAtTargets = true;   // the first block after a reset takes the hue's gains at once
 };
 
 } // namespace orvant

@@ -38,21 +38,27 @@ namespace
         juce::MidiBuffer midi;
     };
 
-    TEST (DryWetBlend, MixZeroGivesTheDryInputOnceTheFirstRampEnds)
+    // A prepared (or reset) instance starts at its Mix value; a Mix that moves later glides there in
+    // 2205 steps, the last of which reaches it.
+    TEST (DryWetBlend, MixZeroGivesTheDryInputFromTheFirstSampleAndMovesGlide)
     {
         PreparedProcessor chain (2, 2, 0.0f);
         const auto input = TestSignals::noise (2, 8192);
         auto output = input;
         chain.process (output);
 
-        // A fresh instance starts fully wet and glides to the Mix value in 2205 steps,
-        // the last of which (sample 2204) reaches it.
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (output, input, ch), 0.0f) << "channel " << ch;
+
+        set (chain.processor, "mix", 1.0f);
+        auto moving = TestSignals::noise (2, 4096, 0.5f, 9);
+        const auto dry = moving;
+        chain.process (moving);
+
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_NE (output.getSample (ch, mixRampSamples - 2), input.getSample (ch, mixRampSamples - 2));
-
-            for (int i = mixRampSamples - 1; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+            EXPECT_NE (moving.getSample (ch, 10), dry.getSample (ch, 10)) << "the wet comes in at once, gliding";
+            EXPECT_NE (moving.getSample (ch, mixRampSamples - 2), dry.getSample (ch, mixRampSamples - 2));
         }
     }
 
@@ -318,4 +324,78 @@ namespace
         EXPECT_GT (TestSignals::maxAbsDifference (canyon, inferno, 0), 1.0e-3f);
         EXPECT_GT (TestSignals::maxAbsDifference (cathedral, inferno, 0), 1.0e-3f);
     }
+}
+
+namespace
+{
+    struct RepeatCase
+    {
+        const char* name;
+        int style;
+        bool preparedAgain;   // false: the host resets it (JUCE's VST3 client on a stop)
+    };
+
+    void PrintTo (const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+    class Repeatable : public ::testing::TestWithParam<RepeatCase> {};
+
+    /** Whole blocks of silence, then a noise burst and its tail, through a processor block by block. */
+    juce::AudioBuffer<float> burstAfterSilence (PreparedProcessor& p, int silentBlocks)
+    {
+        auto silence = juce::AudioBuffer<float> (2, silentBlocks * blockSize);
+        silence.clear();
+        p.process (silence);
+
+        auto burst = TestSignals::noise (2, static_cast<int> (sampleRate), 0.5f, 11);
+        for (int ch = 0; ch < 2; ++ch)
+            burst.clear (ch, burst.getNumSamples() / 2, burst.getNumSamples() / 2);
+
+        p.process (burst);
+        return burst;
+    }
+
+    // What a cleared processor plays depends only on its settings and the audio since: not on what
+    // it played before, nor on how long the host ran it in silence first (the lines' walks, the
+    // shimmer's voices and every glide start with the first sound), so a host's second export, or
+    // playback started again from the same place, repeats the first sample for sample.
+    TEST_P (Repeatable, AClearedProcessorPlaysTheSameWhateverRanBefore)
+    {
+        PreparedProcessor used (2, 2, 0.3f, (GetParam().style + 1) % Styles::count);
+        set (used.processor, "hue", 0.1f);
+        auto before = TestSignals::noise (2, 3 * static_cast<int> (sampleRate), 0.5f, 5);
+        used.process (before);
+
+        set (used.processor, "mix", 1.0f);
+        set (used.processor, "hue", 0.45f);
+        set (used.processor, "style", static_cast<float> (GetParam().style));
+
+        if (GetParam().preparedAgain)
+        {
+            used.processor.releaseResources();
+            used.processor.prepareToPlay (sampleRate, blockSize);
+        }
+        else
+        {
+            used.processor.reset();
+        }
+
+        PreparedProcessor fresh (2, 2, 1.0f, GetParam().style);
+        set (fresh.processor, "hue", 0.45f);
+
+        const auto again = burstAfterSilence (used, 3);
+        const auto first = burstAfterSilence (fresh, 40);
+
+        EXPECT_GT (again.getMagnitude (0, again.getNumSamples() / 2, again.getNumSamples() / 2), 0.01f) << "a tail sounds";
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (TestSignals::maxAbsDifference (again, first, ch), 0.0f) << "channel " << ch;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Styles, Repeatable, ::testing::Values (
+        RepeatCase { "canyonReset", Styles::canyon, false },
+        RepeatCase { "canyonPreparedAgain", Styles::canyon, true },
+        RepeatCase { "cathedralReset", Styles::cathedral, false },
+        RepeatCase { "cathedralPreparedAgain", Styles::cathedral, true },
+        RepeatCase { "infernoReset", Styles::inferno, false },
+        RepeatCase { "infernoPreparedAgain", Styles::inferno, true }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }

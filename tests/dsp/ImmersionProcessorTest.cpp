@@ -70,18 +70,24 @@ namespace
         BandCase { "high", 12000.0, 1.5f, 0.08f }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-    TEST (Immersion, DepthRampsOverATenthOfASecond)
+    // A stage starts at the depth it is first given (after a reset too); a depth that moves later
+    // ramps there.
+    TEST (Immersion, StartsAtItsDepthAndRampsToANewOneOverATenthOfASecond)
     {
         PreparedStage stage;
+        auto start = TestSignals::noise (2, 1);
+        stage.process (start, 0.5f);
+        EXPECT_EQ (stage.getCurrentDepth(), 0.5f);
+
         auto one = TestSignals::noise (2, 1);
         stage.process (one, 1.0f);
-        EXPECT_FLOAT_EQ (stage.getCurrentDepth(), 1.0f / 4800.0f);
+        EXPECT_FLOAT_EQ (stage.getCurrentDepth(), 0.5f + 0.5f / 4800.0f);
 
-        auto more = TestSignals::noise (2, 4798);
-        process (stage, more, 1.0f);
-        EXPECT_LT (stage.getCurrentDepth(), 1.0f);
-        auto last = TestSignals::noise (2, 1);
-        stage.process (last, 1.0f);
+        auto half = TestSignals::noise (2, 2399);
+        process (stage, half, 1.0f);
+        EXPECT_NEAR (stage.getCurrentDepth(), 0.75f, 1.0e-4f) << "halfway through the ramp";
+        auto rest = TestSignals::noise (2, 2400);
+        process (stage, rest, 1.0f);
         EXPECT_EQ (stage.getCurrentDepth(), 1.0f);
 
         auto over = TestSignals::noise (2, 10);

@@ -68,9 +68,13 @@ namespace
             ASSERT_EQ (output.getSample (0, i), peak.processSample (input.getSample (0, i))) << i;
     }
 
+    // A stage starts at the gains its hue asks for (below); a hue that moves later glides there.
     TEST (ToneControl, AFullGlideTakes4800UpdatesOf32Samples)
     {
-        PreparedTone tone (1.0f);
+        PreparedTone tone (0.5f);
+        auto first = TestSignals::noise (2, 512, 0.1f);
+        tone.process (first);
+        tone.setHue (1.0f);
 
         auto audio = TestSignals::noise (2, 220000, 0.1f);
         TestSignals::processInBlocks (audio, 512, [&] (auto& block) { tone.process (block); });
@@ -83,31 +87,38 @@ namespace
         EXPECT_NEAR (tone.getLowShelfAppliedDb(), -12.0f, 0.01f);
     }
 
-    TEST (ToneControl, PreparingAtANewRateRebuildsFinishedShelvesForIt)
+    // After a reset (or preparing again) the first block starts at the hue's gains at once, with
+    // the shelves designed for the rate: no glide from whatever the stage played before, so that
+    // what follows depends only on the settings and the audio from then on.
+    TEST (ToneControl, StartsEachRunAtItsHuesGainsForTheRate)
     {
-        ToneControl tone;
-        tone.prepare (specAt (44100.0));
-        tone.setHue (1.0f);
-        auto audio = TestSignals::noise (2, 240000, 0.1f);
-        TestSignals::processInBlocks (audio, 512, [&] (auto& block) { tone.process (block); });
-
-        tone.prepare (specAt (96000.0));
-
-        // Hue 1, glided to the end: the high shelf's +10 dB at 4.5 kHz, designed for 96 kHz, short
-        // of it by at most the 0.01 dB under which the shelves are not rebuilt.
-        const auto shelfAt = [] (float dB)
+        const auto shelfAt = [] (double rate, float dB)
         {
-            return juce::dsp::IIR::Coefficients<float>::makeHighShelf (96000.0, 4500.0f, 0.707f,
+            return juce::dsp::IIR::Coefficients<float>::makeHighShelf (rate, 4500.0f, 0.707f,
                                                                        juce::Decibels::decibelsToGain (dB, -100.0f));
         };
-        const auto full = shelfAt (10.0f), shortOfIt = shelfAt (9.99f);
-        const auto& actual = tone.getHighShelfCoefficients();
 
-        for (int i = 0; i < 5; ++i)
+        ToneControl tone;
+
+        for (const double rate : { 44100.0, 96000.0 })
         {
-            const float atFull = full->coefficients[i], atShort = shortOfIt->coefficients[i];
-            EXPECT_GE (actual.coefficients[i], std::min (atFull, atShort)) << i;
-            EXPECT_LE (actual.coefficients[i], std::max (atFull, atShort)) << i;
+            SCOPED_TRACE (rate);
+            tone.prepare (specAt (rate));
+            tone.setHue (0.0f);   // whatever ran before: dark
+            auto before = TestSignals::noise (2, 48000, 0.1f);
+            TestSignals::processInBlocks (before, 512, [&] (auto& block) { tone.process (block); });
+
+            tone.reset();
+            tone.setHue (1.0f);
+            auto block = TestSignals::noise (2, 32, 0.1f);
+            tone.process (block);
+
+            EXPECT_FLOAT_EQ (tone.getHighShelfAppliedDb(), 10.0f);
+            EXPECT_FLOAT_EQ (tone.getLowShelfAppliedDb(), -12.0f);
+            const auto expected = shelfAt (rate, 10.0f);
+
+            for (int i = 0; i < 5; ++i)
+                EXPECT_FLOAT_EQ (tone.getHighShelfCoefficients().coefficients[i], expected->coefficients[i]) << i;
         }
     }
 

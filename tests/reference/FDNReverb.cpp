@@ -299,6 +299,13 @@ void FDNReverb::reset()
 
     erLowPassLeft.reset();
     erLowPassRight.reset();
+
+    for (auto& line : delayLines)
+        line.walk = 0.0f;
+
+    walkRandom.setSeed (walkSeed);
+    walkUpdateCounter = 0;
+    dormant = true;
 }
 
 //==============================================================================
@@ -383,6 +390,18 @@ void FDNReverb::updateRandomWalks()
 
 void FDNReverb::processSample (float& left, float& right, float width)
 {
+    // Until the first sound after a reset nothing moves and the output is silence.
+    if (dormant)
+    {
+        if (finiteOrZero (left) == 0.0f && finiteOrZero (right) == 0.0f)
+        {
+            left = right = 0.0f;
+            return;
+        }
+
+        dormant = false;
+    }
+
     // One bad sample from upstream must not poison the input filters for the rest of the session.
     const float xL = inputHighPassLeft.processSample (finiteOrZero (left));
     const float xR = inputHighPassRight.processSample (finiteOrZero (right));

@@ -93,7 +93,7 @@ public:
 
     /** Sizes every line for the sample rate; an unusable ProcessSpec changes nothing. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Clears signal memory only: settings, walk positions and the random sequence go on. */
+    /** Clears signal memory and starts the lines' walks again; the settings stay. */
     void reset();
     /** Replaces channels 0 and 1 with the wet signal; other channels and mono buffers are untouched. */
     void process (juce::AudioBuffer<float>& buffer);
@@ -137,7 +137,9 @@ private:
     Filter outputHighPass;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stereoWidth { 1.0f };
     float lastDecayTime = -1.0f;
-    juce::Random walkRandom { 12345 };
+    static constexpr juce::int64 walkSeed = 12345;
+    juce::Random walkRandom { walkSeed };
+    bool dormant = true;
     int walkUpdateCounter = 0;
     float walkExcursion = 0.0f;   // samples; set with the rate in prepare
 };

@@ -1,5 +1,7 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
+#include <utility>
+
 #include "ImmersionProcessor.h"
 
 namespace reference
@@ -43,6 +45,7 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     preparePair (highBandHighPass.left, highBandHighPass.right, Coefficients::makeHighPass (sampleRate, highSplitHz), spec);
 
     depth.reset (sampleRate, depthRampSeconds);
+    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
 }
 
 void ImmersionProcessor::reset()
@@ -54,6 +57,7 @@ void ImmersionProcessor::reset()
     }
 
     depth.reset (sampleRate, depthRampSeconds);
+    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
 }
 
 void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDepth)
@@ -64,6 +68,9 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
         return;
 
     depth.setTargetValue (juce::jlimit (0.0f, 1.0f, newDepth));
+
+    if (std::exchange (startAtDepth, false))
+        depth.setCurrentAndTargetValue (depth.getTargetValue());
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);

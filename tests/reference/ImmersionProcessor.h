@@ -37,6 +37,7 @@ private:
 
     FilterPair lowBandLowPass, splitHighPass, midBandLowPass, highBandHighPass;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
+    bool startAtDepth = true;
     double sampleRate = 44100.0;
 };
 } // namespace reference

@@ -36,20 +36,21 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    smoothedDrive.reset (sampleRate, rampSeconds);
-    smoothedOutputGainDb.reset (sampleRate, rampSeconds);
-    smoothedDrive.setTargetValue (drive);
-    smoothedOutputGainDb.setTargetValue (outputGainDb);
-
     updateTiltEQ();
     lowShelf.prepare (spec);
     highShelf.prepare (spec);
+    reset();
 }
 
 void SaturationProcessor::reset()
 {
+    // No envelope, and the next block starts at the drive and output gain it is given.
     smoothedDrive.reset (sampleRate, rampSeconds);
     smoothedOutputGainDb.reset (sampleRate, rampSeconds);
+    smoothedDrive.setTargetValue (drive);
+    smoothedOutputGainDb.setTargetValue (outputGainDb);
+    envelope = 0.0f;
+    startAtSettings = true;
     lowShelf.reset();
     highShelf.reset();
 }
@@ -108,6 +109,12 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
 
     smoothedDrive.setTargetValue (newDrive);
     smoothedOutputGainDb.setTargetValue (newOutputGainDb);
+
+    if (std::exchange (startAtSettings, false))
+    {
+        smoothedDrive.setCurrentAndTargetValue (newDrive);
+        smoothedOutputGainDb.setCurrentAndTargetValue (newOutputGainDb);
+    }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

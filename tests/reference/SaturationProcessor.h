@@ -41,6 +41,7 @@ private:
     float hue = 0.5f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedDrive { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGainDb { 0.0f };
+    bool startAtSettings = true;
     float envelope = 0.0f;
     juce::dsp::IIR::Filter<float> lowShelf;
     juce::dsp::IIR::Filter<float> highShelf;

@@ -9,6 +9,11 @@ namespace reference
 
 namespace
 {
+    bool isSilent (const float* samples, int count) noexcept
+    {
+        return std::all_of (samples, samples + count, [] (float s) { return s == 0.0f; });
+    }
+
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     constexpr float inputHighPassHz = 100.0f, inputLowPassHz = 12000.0f;
@@ -96,6 +101,8 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
         diffusionDelays[k].prepare (spec);
         diffusionDelaySamples[k] = diffusionDelayMs[k] / 1000.0f * rate;
     }
+
+    reset();
 }
 
 void ShimmerProcessor::placeVoices()
@@ -122,6 +129,8 @@ void ShimmerProcessor::reset()
     ringBuffer.clear();
     writePosition = 0;
     placeVoices();
+    startAtLevel = true;   // the next block takes its level at once, whatever the last run left
+    dormant = true;
 }
 
 std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) const noexcept
@@ -237,10 +246,23 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
 
     level.setTargetValue (juce::jlimit (0.0f, 1.0f, amount));
 
+    if (std::exchange (startAtLevel, false))
+        level.setCurrentAndTargetValue (level.getTargetValue());
+
     const int n = buffer.getNumSamples();
 
     if (buffer.getNumChannels() < 2 || n < 1 || amount < minimumAmount || static_cast<size_t> (n) > voiceBlockSize)
         return;
+
+    // Until the first sound after a reset the layer plays silence and its voices stay where they
+    // start, so what it plays depends on the sound since the reset, not on the silence before.
+    if (dormant)
+    {
+        if (isSilent (buffer.getReadPointer (0), n) && isSilent (buffer.getReadPointer (1), n))
+            return;
+
+        dormant = false;
+    }
 
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -73,8 +73,11 @@ private:
     float lastSaturationHue = -1.0f;
     bool toneShelvesInitialised = false;
 
+    void restartGlides() noexcept;
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hueSmoother { 0.5f };
+    bool startAtSettings = true;   // the next block takes its mix and hue at once
 };
 
 } // namespace reference

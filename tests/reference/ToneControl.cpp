@@ -1,5 +1,7 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
+#include <utility>
+
 #include "ToneControl.h"
 
 namespace reference
@@ -47,23 +49,25 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
     peakLeft.coefficients = peakRight.coefficients
         = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
 
-    // A finished glide would otherwise leave the shelves designed for the old rate.
-    if (shelvesBuilt)
-        buildShelves();
-
     for (auto* filter : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight, &peakLeft, &peakRight })
         filter->prepare (spec);
 
     lowShelfGainDb.reset (sampleRate, glideSeconds);
     highShelfGainDb.reset (sampleRate, glideSeconds);
-
-    updateFilters();
+    reset();
 }
 
 void ToneControl::reset()
 {
     for (auto* filter : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight, &peakLeft, &peakRight })
         filter->reset();
+
+    // As a stage just made starts: the shelves flat until the first block takes the hue's gains.
+    lowShelfGain = highShelfGain = 0.0f;
+    *lowShelfLeft.coefficients = std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    *highShelfLeft.coefficients = std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    shelvesBuilt = false;
+    startAtTargets = true;
 }
 
 void ToneControl::setHue (float hue)
@@ -90,6 +94,12 @@ void ToneControl::setHighShelfGain (float dB) { highShelfGain = juce::jlimit (-s
 
 void ToneControl::updateFilters()
 {
+    if (std::exchange (startAtTargets, false))
+    {
+        lowShelfGainDb.setCurrentAndTargetValue (lowShelfGainDb.getTargetValue());
+        highShelfGainDb.setCurrentAndTargetValue (highShelfGainDb.getTargetValue());
+    }
+
     const float lowDb = lowShelfGainDb.getNextValue();
     const float highDb = highShelfGainDb.getNextValue();
 

@@ -60,5 +60,6 @@ private:
     float highShelfGain = 0.0f;
     double sampleRate = 44100.0;
     bool shelvesBuilt = false;
+    bool startAtTargets = true;
 };
 } // namespace reference

@@ -211,6 +211,57 @@ namespace
         StateCase { "lv2", ORVANT_LV2_BUNDLE }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    struct RepeatCase
+    {
+        const char* name;
+        const char* bundle;
+        const char* style;
+    };
+
+    void PrintTo (const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+    class RenderToolRepeats : public RenderTool, public ::testing::WithParamInterface<RepeatCase> {};
+
+    // The same input rendered twice by one instance, the host stopping and starting it in between as
+    // between two exports, gives the same file.
+    TEST_P (RenderToolRepeats, TheSameInputAgainGivesTheSameFile)
+    {
+        ASSERT_EQ (runTool ({ "noise:1", path ("first.wav"), "--again", path ("again.wav"), "--tail", "2",
+                              "--style", GetParam().style, "--depth", "0.6", "--plugin", GetParam().bundle }).exitCode, 0);
+        EXPECT_TRUE (folder.getChildFile ("again.wav").hasIdenticalContentTo (folder.getChildFile ("first.wav")));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Formats, RenderToolRepeats, ::testing::Values (
+        RepeatCase { "canyonVst3", ORVANT_VST3_BUNDLE, "Canyon" },
+        RepeatCase { "cathedralVst3", ORVANT_VST3_BUNDLE, "Cathedral" },
+        RepeatCase { "infernoVst3", ORVANT_VST3_BUNDLE, "Inferno" },
+        RepeatCase { "canyonLv2", ORVANT_LV2_BUNDLE, "Canyon" },
+        RepeatCase { "cathedralLv2", ORVANT_LV2_BUNDLE, "Cathedral" },
+        RepeatCase { "infernoLv2", ORVANT_LV2_BUNDLE, "Inferno" }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // Canyon's chain (the engine, the tone and immersion stages) gives the same samples however a
+    // host splits the audio into blocks. (Cathedral's shimmer voices read what their block just
+    // wrote, and Inferno's saturation carries its envelope from a block's left channel into its
+    // right: both follow the block size, by design, and repeat exactly at the same one.)
+    TEST_P (RenderToolState, CanyonGivesTheSameSamplesAtAnyBlockSize)
+    {
+        const juce::StringArray common { "noise:1", "--tail", "2", "--depth", "0.6", "--hue", "0.7", "--plugin", GetParam().bundle };
+        const std::vector<juce::StringArray> splits { { "--block", "512" }, { "--block", "32" }, { "--block", "512", "--vary-blocks" } };
+
+        for (size_t i = 0; i < splits.size(); ++i)
+        {
+            auto arguments = common;
+            arguments.insert (1, path (("split" + std::to_string (i) + ".wav").c_str()));
+            arguments.addArray (splits[i]);
+            ASSERT_EQ (runTool (arguments).exitCode, 0) << arguments.joinIntoString (" ");
+        }
+
+        for (size_t i = 1; i < splits.size(); ++i)
+            EXPECT_TRUE (folder.getChildFile ("split" + juce::String (i) + ".wav").hasIdenticalContentTo (folder.getChildFile ("split0.wav")))
+                << splits[i].joinIntoString (" ");
+    }
+
     class HostedEditor : public RenderToolState {};
 
     /** The bytes in use after each close, from the tool's report line. */

@@ -248,8 +248,25 @@ namespace
         return readings[pairs / 2];
     }
 
+    /** The lengths a host hands blocks in: all of blockSize, or of every length up to it. */
+    class BlockLengths
+    {
+    public:
+        BlockLengths (int blockSize, bool varying) : longest (blockSize), vary (varying) {}
+
+        int next (int remaining)
+        {
+            return juce::jmin (remaining, vary ? 1 + random.nextInt (longest) : longest);
+        }
+
+    private:
+        int longest;
+        bool vary;
+        juce::Random random { 7 };
+    };
+
     juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                     int totalLength, int blockSize, double& processingSeconds)
+                                     int totalLength, int blockSize, bool varyingBlocks, double& processingSeconds)
     {
         juce::AudioBuffer<float> output (stereo, totalLength);
         output.clear();
@@ -262,9 +279,11 @@ namespace
         Progress progress (totalLength);
         const double clockReading = clockReadingSeconds();
 
-        for (int start = 0; start < totalLength; start += blockSize)
+        BlockLengths lengths (blockSize, varyingBlocks);
+
+        for (int start = 0, length = 0; start < totalLength; start += length)
         {
-            const int length = juce::jmin (blockSize, totalLength - start);
+            length = lengths.next (totalLength - start);
             block.setSize (block.getNumChannels(), length, false, false, true);
             block.clear();
 
@@ -403,10 +422,21 @@ namespace
             fail ("input plus tail is too long to render in one file");
 
         double processingSeconds = 0.0;
-        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize, processingSeconds);
+        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize,
+                                    options.varyingBlocks, processingSeconds);
         plugin.releaseResources();
 
         writeWav (options.outputFile, output, input.sampleRate);
+
+        if (options.againFile)
+        {
+            double ignored = 0.0;
+            plugin.prepareToPlay (input.sampleRate, options.blockSize);
+            const auto again = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize,
+                                       options.varyingBlocks, ignored);
+            plugin.releaseResources();
+            writeWav (*options.againFile, again, input.sampleRate);
+        }
 
         if (options.stateOut)
             writeState (*hosted, *options.stateOut);

@@ -152,6 +152,12 @@ namespace
             return true;
         }
 
+        if (name == "again")
+        {
+            options.againFile = cwd.getChildFile (value);
+            return true;
+        }
+
         const auto number = parseNumber (value);
         const auto within = [&number] (double low, double high) { return number && *number >= low && *number <= high; };
         const auto whole = [&number] { return number && std::floor (*number) == *number; };
@@ -198,6 +204,12 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
         if (argument == "--time")
         {
             options.timeProcessing = true;
+            continue;
+        }
+
+        if (argument == "--vary-blocks")
+        {
+            options.varyingBlocks = true;
             continue;
         }
 
@@ -266,6 +278,9 @@ INPUT is a WAV file, 'impulse' (one unit sample) or 'noise:SECONDS' (a white-noi
 Options:
   --plugin PATH        .vst3 or .lv2 bundle (default: the VST3 built beside this tool)
   --block N            block size in samples (default 512)
+  --vary-blocks        blocks of every length from 1 to the block size, in a fixed order
+  --again FILE         then stop and start the plug-in as a host does between two exports and
+                       render the same input again into FILE
   --rate HZ            sample rate of generated inputs (default 48000)
   --tail SECONDS       render this long after the input ends (default: the plug-in's tail)
   --state-in FILE      restore the plug-in's saved state from FILE before rendering

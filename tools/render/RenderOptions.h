@@ -33,6 +33,13 @@ struct RenderOptions
     /** Report the CPU time the plug-in's processing took, as a real-time factor. */
     bool timeProcessing = false;
 
+    /** Blocks of every length from 1 to blockSize, in a fixed order, rather than all of blockSize. */
+    bool varyingBlocks = false;
+
+    /** After the render, the host stops the plug-in and starts it again (as between two exports)
+        and renders the same input into this file too. */
+    std::optional<juce::File> againFile;
+
     bool showHelp = false;
 };
 

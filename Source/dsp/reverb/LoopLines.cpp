@@ -49,7 +49,14 @@ namespace reverb
     void LoopLines::reset() noexcept
     {
         for (auto& line : lines)
+        {
             line.delay.clear();
+            line.walk = 0.0f;
+        }
+
+        walkRandom.setSeed (walkSeed);
+        walkUpdateCounter = 0;
+        walkedDelaysStale = true;
     }
 
     float LoopLines::averageNominalSeconds (double sampleRate) noexcept

@@ -21,7 +21,9 @@ namespace reverb
 
         /** Sizes the lines for the rate; the walks and their random sequence go on. Allocates. */
         void prepare (const juce::dsp::ProcessSpec& spec);
-        /** Clears the lines only. */
+        /** Clears the lines and starts the walks again from the middle, with the same sequence:
+            the output depends only on the input since the last reset, never on how long the
+            instance ran before. */
         void reset() noexcept;
 
         /** The longest chunk the lines can read before it is written: the shortest delay any line
@@ -60,7 +62,8 @@ namespace reverb
         struct LineRuns;
 
         std::array<Line, numLines> lines;
-        juce::Random walkRandom { 12345 };
+        static constexpr juce::int64 walkSeed = 12345;
+        juce::Random walkRandom { walkSeed };
         int walkUpdateCounter = 0;
         bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
         float walkExcursion = 0.0f;      // samples; set with the rate

@@ -91,19 +91,25 @@ namespace
         EXPECT_FLOAT_EQ (reverb::LoopLines::walkedDelay (1005.0f, -3.0f, excursion), 1005.0f - 67.2f);
     }
 
-    TEST (RandomWalk, SurvivesResetAndPrepare)
+    // A reset starts the walks again from the middle, with the same sequence: the lines move the
+    // same way after every reset, whatever ran before it.
+    TEST (RandomWalk, StartsAgainAtEveryReset)
     {
         Lines lines;
         lines.read (2000, 512);
-        std::array<float, 16> before;
+        std::array<float, 16> first;
         for (size_t l = 0; l < 16; ++l)
-            before[l] = lines.walkPosition (l);
+            first[l] = lines.walkPosition (l);
 
+        lines.read (5000, 512);
         lines.reset();
-        lines.prepare (specAt (44100.0));
 
         for (size_t l = 0; l < 16; ++l)
-            EXPECT_EQ (lines.walkPosition (l), before[l]);
+            EXPECT_EQ (lines.walkPosition (l), 0.0f) << "line " << l;
+
+        lines.read (2000, 512);
+        for (size_t l = 0; l < 16; ++l)
+            EXPECT_EQ (lines.walkPosition (l), first[l]) << "line " << l;
     }
 
     TEST (LoopLines, AverageNominalLengthIsTheTablesMeanAtTheRate)
