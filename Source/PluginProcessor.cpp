@@ -9,6 +9,8 @@ namespace orvant
 
 namespace
 {
+    const juce::Identifier programProperty { "program" };
+
     constexpr float defaultInfernoDrive = 7.2f;
     constexpr float fallbackExpanse = 1.0f;   // 30 s, the longest decay
 
@@ -189,6 +191,11 @@ void ORVANTAudioProcessor::releaseResources()
     chain.reset();
 }
 
+void ORVANTAudioProcessor::reset()
+{
+    chain.reset();
+}
+
 void ORVANTAudioProcessor::applyReverbPreset (int style, float preDelay)
 {
     if (! Styles::isValid (style))
@@ -212,6 +219,36 @@ void ORVANTAudioProcessor::writePresetParameters (int style)
     for (const auto& [id, value] : writes)
         if (auto* parameter = apvts.getParameter (*id))
             parameter->setValueNotifyingHost (value);
+}
+
+void ORVANTAudioProcessor::setAsUserEdit (const juce::String& id, float value)
+{
+    if (auto* parameter = apvts.getParameter (id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+    }
+}
+
+void ORVANTAudioProcessor::setCurrentProgram (int index)
+{
+    if (! Presets::isValid (index))
+        return;
+
+    const auto& preset = Presets::factory[static_cast<size_t> (index)];
+    currentProgram = index;
+    setAsUserEdit (ParamIDs::STYLE, static_cast<float> (preset.style));
+    setAsUserEdit (ParamIDs::DEPTH, preset.depth);
+    setAsUserEdit (ParamIDs::HUE, preset.hue);
+    setAsUserEdit (ParamIDs::EXPANSE, preset.expanse);
+    setAsUserEdit (ParamIDs::MIX, preset.mix);
+    setAsUserEdit (ParamIDs::INFERNO_DRIVE, preset.infernoDrive);
+}
+
+const juce::String ORVANTAudioProcessor::getProgramName (int index)
+{
+    return Presets::isValid (index) ? Presets::factory[static_cast<size_t> (index)].name : "";
 }
 
 //==============================================================================
@@ -337,6 +374,8 @@ void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (const auto* running = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
             child.setProperty (valueProperty, running->load(), nullptr);
 
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
+
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -351,7 +390,10 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
 
-    apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
+    auto state = sanitisedState (juce::ValueTree::fromXml (*xml));
+    const int program = state.getProperty (programProperty, 0);   // none in earlier projects: Default
+    currentProgram = Presets::isValid (program) ? program : 0;
+    apvts.replaceState (state);
 }
 
 juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)

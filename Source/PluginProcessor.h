@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ParamIDs.h"
+#include "Presets.h"
 #include "announcements/Announcement.h"
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementClient.h"
@@ -27,6 +28,9 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    /** Clears the signal state (the tail, the lines' walks), as JUCE's VST3 client asks when the
+        host stops processing: what follows depends only on the audio from here on. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -39,10 +43,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int index) override { return index == 0 ? programName : ""; }
+    /** The factory presets are the programs: choosing one is the user's edit of all six values. */
+    int getNumPrograms() override { return Presets::count; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -59,9 +64,6 @@ public:
     /** Seconds the output rings on after the input stops, for a given decay time. */
     static double tailSecondsForDecay (float decaySeconds) noexcept;
 
-    /** The single program's name. VST3 hosts and validators require programs to be named, and
-        an LV2 host lists the program as a preset under this name. */
-    static constexpr const char* programName = "Default";
 
     /** Truncates a raw style value to an index that is always safe for the style table. */
     static int styleIndexFromRaw (float rawStyle) noexcept;
@@ -84,6 +86,8 @@ public:
 
 private:
     void writePresetParameters (int style);
+    /** Sets a parameter as the user would: one gesture, the host told. */
+    void setAsUserEdit (const juce::String& id, float value);
     SignalChain::Controls currentControls() const noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, int numSamples);
     static void foldToMid (const juce::AudioBuffer<float>& stereo, juce::AudioBuffer<float>& mono, int numSamples);
@@ -97,6 +101,10 @@ private:
    #if ORVANT_ANNOUNCEMENTS
     AnnouncementClient announcementClient;
    #endif
+
+    // The factory preset chosen last (saved with the state, so that a host restoring its program
+    // parameter after a project does not choose it again over the project's values).
+    std::atomic<int> currentProgram { 0 };
 
     std::atomic<float>* styleValue = nullptr;
     std::atomic<float>* depthValue = nullptr;

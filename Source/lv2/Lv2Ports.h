@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace orvant
 {
@@ -15,7 +16,8 @@ namespace Lv2Ports
 {
     inline constexpr const char* pluginUri = "urn:zantori-audio:orvant";
     inline constexpr const char* uiUri = "urn:zantori-audio:orvant:UI";
-    inline constexpr const char* presetUri = "urn:zantori-audio:orvant:preset1";
+    /** A factory preset's URI, from its place in the table: hosts store it in their projects. */
+    inline std::string presetUri (int index) { return std::string (pluginUri) + ":preset" + std::to_string (index + 1); }
     /** The key the plug-in's own saved state goes under; the key of earlier builds, so that their
         projects restore. */
     inline constexpr const char* stateKeyUri = "urn:zantori-audio:orvant:StateString";

@@ -42,19 +42,16 @@ namespace
         }
     }
 
-    TEST (PluginIdentity, OneNamedProgramThatSelectingChangesNothing)
+    TEST (PluginIdentity, TheProgramsAreTheFactoryPresetsAndKeepTheirNames)
     {
         ORVANTAudioProcessor processor;
-        ProcessorParameters::set (processor, "hue", 0.8f);
 
-        EXPECT_EQ (processor.getNumPrograms(), 1);
+        EXPECT_EQ (processor.getNumPrograms(), 13);
         EXPECT_EQ (processor.getCurrentProgram(), 0);
         EXPECT_EQ (processor.getProgramName (0), "Default");
+        EXPECT_EQ (processor.getProgramName (13), "");
 
-        processor.setCurrentProgram (0);
-        processor.changeProgramName (0, "Renamed");
-
-        EXPECT_EQ (processor.getProgramName (0), "Default");
-        EXPECT_FLOAT_EQ (ProcessorParameters::raw (processor, "hue"), 0.8f);
+        processor.changeProgramName (1, "Renamed");
+        EXPECT_EQ (processor.getProgramName (1), "Canyon: Narrow Gorge");
     }
 }

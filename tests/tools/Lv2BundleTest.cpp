@@ -177,17 +177,32 @@ namespace
         EXPECT_TRUE (homepages[0].startsWith ("<https://"));
     }
 
-    TEST (Lv2Bundle, ThePresetCarriesTheProgramsName)
+    // The factory presets, listed in the manifest as hosts look for them, and described in presets.ttl
+    // under the URIs hosts store in their projects (the first the one earlier builds had), with the
+    // names and the six values of the VST3's programs.
+    TEST (Lv2Bundle, TheFactoryPresetsAreTheProgramsWithTheirValues)
     {
-        const auto triples = parseTurtle ("manifest.ttl");
-        std::vector<juce::String> labels;
+        const auto manifest = parseTurtle ("manifest.ttl");
+        const auto presets = parseTurtle ("presets.ttl");
+        ORVANTAudioProcessor processor;
+        const juce::String presetClass { "<http://lv2plug.in/ns/ext/presets#Preset>" };
 
-        for (const auto& t : triples)
-            if (t.object == "<http://lv2plug.in/ns/ext/presets#Preset>")
-                for (const auto& label : objectsOf (triples, t.subject, rdfsLabel))
-                    labels.push_back (lexical (label));
+        std::vector<juce::String> listed;
+        for (const auto& t : manifest)
+            if (t.object == presetClass)
+                listed.push_back (t.subject);
 
-        ASSERT_EQ (labels.size(), 1u);
-        EXPECT_EQ (labels[0], ORVANTAudioProcessor::programName);
+        ASSERT_EQ (static_cast<int> (listed.size()), processor.getNumPrograms());
+        EXPECT_EQ (listed.front(), "<urn:zantori-audio:orvant:preset1>");
+
+        for (int index = 0; index < processor.getNumPrograms(); ++index)
+        {
+            const auto subject = "<urn:zantori-audio:orvant:preset" + juce::String (index + 1) + ">";
+            SCOPED_TRACE (subject);
+            const auto labels = objectsOf (presets, subject, rdfsLabel);
+            ASSERT_EQ (labels.size(), 1u);
+            EXPECT_EQ (lexical (labels[0]), processor.getProgramName (index));
+            EXPECT_EQ (objectsOf (presets, subject, "<http://lv2plug.in/ns/lv2core#port>").size(), 6u);
+        }
     }
 }

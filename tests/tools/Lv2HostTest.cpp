@@ -13,6 +13,7 @@
 #pragma GCC diagnostic ignored "-Wparentheses"
 #pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #pragma GCC diagnostic ignored "-Wcast-align"
+#include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
 #pragma GCC diagnostic pop
 
@@ -317,5 +318,45 @@ namespace
 
         EXPECT_TRUE (outcomes.count (instantiateFailed) + outcomes.count (ranSilent) > 0) << "no allocation ever failed";
         EXPECT_TRUE (outcomes.count (ranAudible) > 0) << "not even the largest margin was enough";
+    }
+}
+
+namespace
+{
+    // An LV2 host loads a factory preset from the bundle (as Ardour's preset menu and jalv do): the
+    // ports take the values of the VST3's program of the same number.
+    TEST (Lv2Host, EachPresetSetsThePortsToItsProgramsValues)
+    {
+        Lv2Host host;
+        ASSERT_NE (host.plugin(), nullptr);
+        auto& instance = host.instantiateOrThrow();
+        LilvNode* presetClass = lilv_new_uri (host.world(), LV2_PRESETS__Preset);
+        LilvNodes* presets = lilv_plugin_get_related (host.plugin(), presetClass);
+        lilv_node_free (presetClass);
+
+        ORVANTAudioProcessor processor;
+        EXPECT_EQ (static_cast<int> (lilv_nodes_size (presets)), processor.getNumPrograms());
+
+        for (int index = 0; index < processor.getNumPrograms(); ++index)
+        {
+            const auto uri = Lv2Ports::presetUri (index);
+            SCOPED_TRACE (uri);
+            LilvNode* node = lilv_new_uri (host.world(), uri.c_str());
+            lilv_world_load_resource (host.world(), node);
+            LilvState* state = lilv_state_new_from_world (host.world(), host.map(), node);
+            lilv_node_free (node);
+            ASSERT_NE (state, nullptr);
+            EXPECT_EQ (juce::String (lilv_state_get_label (state)), processor.getProgramName (index));
+
+            host.restoreState (instance, state, true);
+            lilv_state_free (state);
+
+            processor.setCurrentProgram (index);
+            for (const auto& expected : ExpectedParameters::all())
+                EXPECT_FLOAT_EQ (instance.controls[host.indexOf (expected.id)],
+                                 processor.getAPVTS().getRawParameterValue (expected.id)->load()) << expected.id;
+        }
+
+        lilv_nodes_free (presets);
     }
 }

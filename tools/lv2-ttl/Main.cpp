@@ -149,23 +149,40 @@ namespace
         return ttl;
     }
 
-    juce::String manifestTtl (ORVANTAudioProcessor& processor, const juce::String& binary)
+    juce::String manifestTtl (const juce::String& binary)
     {
-        juce::StringArray values;
-
-        for (uint32_t i = Lv2Ports::firstParameter; i < Lv2Ports::enabled; ++i)
-        {
-            const auto& parameter = *processor.getAPVTS().getParameter (Lv2Ports::parameterId (i));
-            values.add ("\t\t[ lv2:symbol " + quoted (Lv2Ports::parameterId (i)) + " ; pset:value "
-                        + number (parameter.convertFrom0to1 (parameter.getDefaultValue())) + " ]");
-        }
-
         juce::String ttl (prefixes);
         ttl << uri (Lv2Ports::pluginUri) << "\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
-            << uri (Lv2Ports::uiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n"
-            << uri (Lv2Ports::presetUri) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << uri (Lv2Ports::pluginUri) << " ;\n"
-            << "\trdfs:label " << quoted (ORVANTAudioProcessor::programName) << " ;\n"
-            << "\tlv2:port\n" << values.joinIntoString (" ,\n") << " .\n";
+            << uri (Lv2Ports::uiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+
+        for (int i = 0; i < Presets::count; ++i)
+            ttl << "\n" << uri (Lv2Ports::presetUri (i).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
+                << uri (Lv2Ports::pluginUri) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+
+        return ttl;
+    }
+
+    /** The factory presets, each with its six port values, named as the VST3's programs are. */
+    juce::String presetsTtl (ORVANTAudioProcessor& processor)
+    {
+        juce::String ttl (prefixes);
+
+        for (int index = 0; index < Presets::count; ++index)
+        {
+            const auto& preset = Presets::factory[static_cast<size_t> (index)];
+            const std::array<float, Lv2Ports::numParameters> values {
+                static_cast<float> (preset.style), preset.depth, preset.hue, preset.expanse, preset.mix, preset.infernoDrive };
+            juce::StringArray ports;
+
+            for (uint32_t i = 0; i < Lv2Ports::numParameters; ++i)
+                ports.add ("\t\t[ lv2:symbol " + quoted (Lv2Ports::parameterId (Lv2Ports::firstParameter + i))
+                           + " ; pset:value " + number (values[i]) + " ]");
+
+            ttl << "\n" << uri (Lv2Ports::presetUri (index).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
+                << uri (Lv2Ports::pluginUri) << " ;\n\trdfs:label " << quoted (processor.getProgramName (index)) << " ;\n"
+                << "\tlv2:port\n" << ports.joinIntoString (" ,\n") << " .\n";
+        }
+
         return ttl;
     }
 }
@@ -193,7 +210,8 @@ int main (int argc, char* argv[])
     };
 
     const bool written = bundle.createDirectory()
-                         && write ("manifest.ttl", manifestTtl (processor, argv[2]))
+                         && write ("manifest.ttl", manifestTtl (argv[2]))
+                         && write ("presets.ttl", presetsTtl (processor))
                          && write ("dsp.ttl", dspTtl (processor))
                          && write ("ui.ttl", uiTtl());
     return written ? 0 : 1;

@@ -1,0 +1,133 @@
+// The factory presets: a table every format's host lists (the VST3's programs, the LV2 bundle's
+// presets), whose choice is the user's edit of all six values.
+#include "PluginProcessor.h"
+#include "helpers/ExpectedParameters.h"
+#include "helpers/ProcessorParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace orvant;
+
+namespace
+{
+    std::map<std::string, float> valuesOf (const Presets::Preset& preset)
+    {
+        return { { "style", static_cast<float> (preset.style) }, { "depth", preset.depth }, { "hue", preset.hue },
+                 { "expanse", preset.expanse }, { "mix", preset.mix }, { "infernoDrive", preset.infernoDrive } };
+    }
+
+    /** What a host hears of each parameter: its gestures and values, in order. */
+    struct HostLog : juce::AudioProcessorListener
+    {
+        explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~HostLog() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events[index] += "v"; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events[index] += "("; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events[index] += ")"; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        std::map<int, std::string> events;
+    };
+
+    TEST (FactoryPresets, DefaultIsAFreshInstance)
+    {
+        const auto& first = Presets::factory.front();
+        EXPECT_STREQ (first.name, "Default");
+
+        for (const auto& expected : ExpectedParameters::all())
+            EXPECT_FLOAT_EQ (valuesOf (first).at (expected.id), expected.defaultValue) << expected.id;
+    }
+
+    // Every preset's values lie in their parameters' ranges and on their steps, so a host (and the
+    // saved state) gives back exactly what the table says; every style has a few, each named once.
+    TEST (FactoryPresets, AreInRangeOnTheirStepsAndNamedOnce)
+    {
+        ORVANTAudioProcessor processor;
+        std::set<std::string> names;
+        std::map<int, int> perStyle;
+
+        for (const auto& preset : Presets::factory)
+        {
+            SCOPED_TRACE (preset.name);
+            EXPECT_TRUE (names.insert (preset.name).second) << "named twice";
+            ++perStyle[preset.style];
+
+            for (const auto& [id, value] : valuesOf (preset))
+            {
+                const auto* parameter = processor.getAPVTS().getParameter (id);
+                const auto& range = parameter->getNormalisableRange();
+                EXPECT_GE (value, range.start) << id;
+                EXPECT_LE (value, range.end) << id;
+                EXPECT_FLOAT_EQ (range.snapToLegalValue (value), value) << id << " is off its step";
+            }
+        }
+
+        for (int style = 0; style < Styles::count; ++style)
+            EXPECT_GE (perStyle[style], 3) << Styles::row (style).name;
+    }
+
+    // Choosing a preset is the user's edit: every value reaches the host inside a gesture, the
+    // program is the one chosen, and a project saved then brings the same values back.
+    TEST (FactoryPresets, ChoosingOneIsTheUsersEditOfAllSixValues)
+    {
+        for (int index = 0; index < Presets::count; ++index)
+        {
+            const auto& preset = Presets::factory[static_cast<size_t> (index)];
+            SCOPED_TRACE (preset.name);
+            ORVANTAudioProcessor processor;
+            ProcessorParameters::set (processor, "mix", 0.01f);   // away from every preset's
+
+            HostLog host (processor);
+            processor.setCurrentProgram (index);
+            EXPECT_EQ (processor.getCurrentProgram(), index);
+
+            for (auto* parameter : processor.getParameters())
+                EXPECT_EQ (host.events[parameter->getParameterIndex()], "(v)") << parameter->getName (64);
+
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            ORVANTAudioProcessor restored;
+            restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+            for (const auto& [id, value] : valuesOf (preset))
+                EXPECT_FLOAT_EQ (ProcessorParameters::raw (restored, id.c_str()), value) << id;
+
+            EXPECT_EQ (restored.getCurrentProgram(), index);
+        }
+    }
+
+    // A project keeps the values the user set after choosing a preset: restoring it chooses
+    // nothing again, and a project of a build without presets comes back at program 0 untouched.
+    TEST (FactoryPresets, RestoringAProjectChoosesNoPreset)
+    {
+        ORVANTAudioProcessor source;
+        source.setCurrentProgram (6);
+        ProcessorParameters::set (source, "hue", 0.12f);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+
+        ORVANTAudioProcessor restored;
+        HostLog host (restored);
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (restored.getCurrentProgram(), 6);
+        EXPECT_FLOAT_EQ (ProcessorParameters::raw (restored, "hue"), 0.12f);
+
+        // The state as the previous build wrote it: no program.
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+        ASSERT_NE (xml, nullptr);
+        xml->removeAttribute ("program");
+        juce::MemoryBlock previous;
+        juce::AudioProcessor::copyXmlToBinary (*xml, previous);
+
+        ORVANTAudioProcessor fromPreviousBuild;
+        fromPreviousBuild.setStateInformation (previous.getData(), static_cast<int> (previous.getSize()));
+        EXPECT_EQ (fromPreviousBuild.getCurrentProgram(), 0);
+        EXPECT_FLOAT_EQ (ProcessorParameters::raw (fromPreviousBuild, "hue"), 0.12f);
+        EXPECT_FLOAT_EQ (ProcessorParameters::raw (fromPreviousBuild, "style"), 1.0f);
+    }
+}
