@@ -3,7 +3,14 @@
 scratch home. Each step is one Ardour process running one of the Lua scripts in ardour/: a session is
 made, saved, closed and opened again in a new process, as a user's project is.
 
+Every step runs under gdb, so a crash comes with the backtrace of the thread that crashed; export
+steps run with glibc's heap checks on, so a heap fault is caught where it happens rather than in a
+later free. A crash passes only when it is Ardour's own: in its export teardown, with no frame of
+ours (Ardour 7.3 crashes there with no plug-in in the session at all; --crash-rate measures how
+often). Any other crash, or an export that is not whole, fails the step.
+
 Usage: ardour_host_test.py --format vst3|lv2 --bundle PATH [unittest arguments]
+       ardour_host_test.py --crash-rate N --format vst3|lv2|none [--bundle PATH] [--keep DIR]
 """
 import argparse
 import json
@@ -17,7 +24,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import wave
 import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,8 +36,9 @@ EXPORT_SECONDS = 6
 # Every parameter with the value the suite sets (a project's, all away from the defaults) and the
 # default a fresh instance declares, in the parameter's own units, as every suite has them.
 with open(os.path.join(HERE, "..", "helpers", "parameters.json"), encoding="utf-8") as expected:
+    EXPECTED = json.load(expected)
     PARAMETERS = {p["id"]: {"set": float(p["project"]), "default": float(p["default"])}
-                  for p in json.load(expected)["parameters"]}
+                  for p in EXPECTED["parameters"]}
 
 ARDOUR_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -88,97 +95,221 @@ def latest_lv2_state(session_dir):
     return values_in_plugin_state(juce_base64_decode(state_string))
 
 
+def read_wav(path):
+    """An export as (channels, rate, interleaved samples in -1..1): 16-bit PCM or 32-bit float,
+    plain or broadcast WAV (Python's wave module reads no float files)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError("not a WAV file: " + path)
+    position, fmt, frames = 12, None, None
+    while position + 8 <= len(data):
+        chunk, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+        body = data[position + 8:position + 8 + size]
+        if chunk == b"fmt ":
+            tag, channels, rate = struct.unpack("<HHI", body[:8])
+            bits = struct.unpack("<H", body[14:16])[0]
+            if tag == 0xFFFE:   # extensible: the real format's tag leads its sub-format
+                tag = struct.unpack("<H", body[24:26])[0]
+            fmt = (tag, channels, rate, bits)
+        elif chunk == b"data":
+            frames = body
+        position += 8 + size + (size & 1)
+    if fmt is None or frames is None:
+        raise ValueError("no format or data in " + path)
+    tag, channels, rate, bits = fmt
+    if tag == 3 and bits == 32:
+        return channels, rate, struct.unpack("<%df" % (len(frames) // 4), frames)
+    if tag == 1 and bits == 16:
+        return channels, rate, [s / 32768.0 for s in struct.unpack("<%dh" % (len(frames) // 2), frames)]
+    raise ValueError("unexpected sample format %d/%d in %s" % (tag, bits, path))
+
+
+def samples(path):
+    return read_wav(path)[2]
+
+
 def rms_per_window(path, window_seconds):
-    with wave.open(path) as wav:
-        assert wav.getsampwidth() == 2, "expected 16-bit PCM"
-        channels, frames = wav.getnchannels(), wav.getnframes()
-        samples = struct.unpack("<%dh" % (frames * channels), wav.readframes(frames))
-        step = int(window_seconds * wav.getframerate()) * channels
-    return [math.sqrt(sum(s * s for s in samples[i:i + step]) / step) / 32768.0
-            for i in range(0, len(samples) - step + 1, step)]
+    channels, rate, everything = read_wav(path)
+    step = int(window_seconds * rate) * channels
+    return [math.sqrt(sum(s * s for s in everything[i:i + step]) / step)
+            for i in range(0, len(everything) - step + 1, step)]
 
 
-# How Ardour 7.3's heap corruption at an export's teardown ends the process: an abort from the
-# allocator's check, or a segmentation fault where the check does not catch it first.
-TEARDOWN_CRASHES = (-signal.SIGABRT, -signal.SIGSEGV)
-# How often an export step is run before its crash counts: the crash hits about one export in ten.
+LUASESSION = os.path.join(ARDOUR_LIBRARIES, "luasession")
+# ardour/export/orvant-float.preset: 32-bit float WAV without dither (Ardour's WAV preset dithers to
+# 16 bits with fresh noise on every export, so no two of its exports are the same).
+FLOAT_EXPORT_PRESET = "5f1c2b7e-0d3a-4e55-9a61-7c0f4b2e8d11"
+# What ardour7-lua sets before it starts luasession.
+ARDOUR_ENVIRONMENT = {
+    "LD_LIBRARY_PATH": ARDOUR_LIBRARIES,
+    "ARDOUR_DATA_PATH": "/usr/share/ardour7",
+    "ARDOUR_CONFIG_PATH": "/etc/ardour7",
+    "ARDOUR_DLL_PATH": ARDOUR_LIBRARIES,
+    "VAMP_PATH": os.path.join(ARDOUR_LIBRARIES, "vamp"),
+}
+# glibc's heap checks (in its debugging allocator).
+HEAP_CHECKS = ["LD_PRELOAD=libc_malloc_debug.so.0", "GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.perturb=165"]
+GDB = ["gdb", "-q", "-batch", "-nx",
+       "-ex", "set pagination off",
+       "-ex", "handle SIGPIPE SIG32 SIG33 SIG34 SIG35 SIG36 nostop noprint pass",
+       "-ex", "run",
+       "-ex", "echo \\nCRASHED-THREAD\\n", "-ex", "bt 80",
+       "-ex", "echo \\nALL-THREADS\\n", "-ex", "thread apply all bt 40"]
+# How often an export step is run before its crash counts: Ardour's own crash can come before the
+# file is out.
 EXPORT_ATTEMPTS = 3
+# Frames of Ardour's export objects being torn down, where Ardour 7.3 corrupts its heap on its own.
+ARDOUR_EXPORT_TEARDOWN = re.compile(r"ARDOUR::(PortExport|ExportGraphBuilder|ExportHandler|ExportChannel|ExportStatus|"
+                                    r"ExportFormat|ExportTimespan|ExportFilename|ExportProfileManager|SimpleExport)"
+                                    r"|AudioGrapher::")
+OURS = re.compile(r"ORVANT|orvant::|libORVANT", re.I)
 
 
-def exported_in_full(path):
-    """Ardour 7.3 crashes now and then while it tears an export down, after the file is written: a
-    double free in its PortExportChannel destructor, seen here with no plug-in in the session at all.
-    Such a crash is Ardour's, and is let pass only when the step's export file holds every sample
-    (what the step printed may be lost with the crash)."""
+class Step:
+    """One Ardour process: how it ended, what the script printed and, after a crash, the backtraces."""
+
+    def __init__(self, output):
+        self.output = output
+        marker = output.find("\nCRASHED-THREAD\n")
+        threads = output.find("\nALL-THREADS\n")
+        self.crashed_thread = output[marker:threads] if marker >= 0 else ""
+        self.all_threads = output[threads:] if threads >= 0 else ""
+        match = re.search(r"(?:received|terminated with) signal (SIG\w+)", output)
+        self.signal = match.group(1) if match else None
+        exited = re.search(r"\[Inferior 1 \(process \d+\) exited (normally|with code (\d+))\]", output)
+        self.exit_code = (0 if exited.group(1) == "normally" else int(exited.group(2))) if exited else None
+        steps = re.findall(r"^step (.+)$", output, re.M)
+        self.last_step = steps[-1] if steps else "before the script's first step"
+
+    @property
+    def crashed(self):
+        return self.signal is not None
+
+    def frames(self, text):
+        return [line for line in text.splitlines() if re.match(r"#\d+ ", line)]
+
+    @property
+    def ours(self):
+        """A frame of ORVANT's in the crashing thread."""
+        return any(OURS.search(frame) for frame in self.frames(self.crashed_thread))
+
+    @property
+    def ardours_own(self):
+        """A crash in Ardour's export teardown, as Ardour 7.3 crashes with no plug-in at all."""
+        return (self.signal in ("SIGSEGV", "SIGABRT") and not self.ours
+                and any(ARDOUR_EXPORT_TEARDOWN.search(frame) for frame in self.frames(self.crashed_thread)))
+
+    def summary(self):
+        if not self.crashed:
+            return "exit code %s after step %s" % (self.exit_code, self.last_step)
+        top = "\n".join(self.frames(self.crashed_thread)[:12])
+        return "%s after step %s (%s):\n%s" % (self.signal, self.last_step,
+                                                 "Ardour's own" if self.ardours_own else "NOT Ardour's own", top)
+
+
+def export_frames(path):
+    """The number of frames in an export file, or None when there is no readable file."""
     if path is None or not os.path.exists(path):
-        return False
+        return None
     try:
-        with wave.open(path) as wav:
-            return wav.getnframes() == EXPORT_SECONDS * wav.getframerate()
-    except (wave.Error, EOFError):
-        return False
+        channels, _, everything = read_wav(path)
+        return len(everything) // channels
+    except (ValueError, struct.error):
+        return None
+
+
+class Ardour:
+    """A scratch home with ORVANT installed in one format ("none": no plug-in), and Ardour steps in it."""
+
+    def __init__(self, scratch, plugin_format, bundle):
+        self.scratch, self.format, self.bundle = scratch, plugin_format, bundle
+        self.home = os.path.join(scratch, "home")
+        config = os.path.join(self.home, ".config", "ardour7")
+        os.makedirs(config)
+        with open(os.path.join(config, "config"), "w", encoding="utf-8") as file:
+            file.write(ARDOUR_CONFIG)
+        for folder in ("scripts", "export"):   # our test generator and our export preset
+            shutil.copytree(os.path.join(LUA_DIR, folder), os.path.join(config, folder))
+        self.export_dir = os.path.join(scratch, "export")
+        os.makedirs(self.export_dir)
+        self.environment = dict(os.environ, HOME=self.home, ORVANT_FORMAT=plugin_format, ORVANT_LUA_DIR=LUA_DIR,
+                                ORVANT_EXPORT_DIR=self.export_dir, ORVANT_EXPORT_SECONDS=str(EXPORT_SECONDS),
+                                ORVANT_ANNOUNCEMENTS_SERVER="http://127.0.0.1:9")
+        self.install_plugin()
+
+    def install_plugin(self):
+        if self.format == "lv2":
+            self.environment["LV2_PATH"] = os.path.dirname(self.bundle) + ":/usr/lib/lv2"
+            return
+        if self.format != "vst3":
+            return
+        # Ardour finds VST3 plug-ins through its scanner's cache; without a window nothing runs it.
+        vst3_dir = os.path.join(self.home, ".vst3")
+        os.makedirs(vst3_dir)
+        installed = os.path.join(vst3_dir, os.path.basename(self.bundle))
+        shutil.copytree(self.bundle, installed)
+        subprocess.run([os.path.join(ARDOUR_LIBRARIES, "ardour-vst3-scanner"), "-q", installed],
+                       env=dict(self.environment, **ARDOUR_ENVIRONMENT), check=True, timeout=STEP_TIMEOUT_SECONDS)
+
+    def export_path(self, name):
+        return os.path.join(self.export_dir, name + ".wav")
+
+    def run_step(self, script, session, heap_checks=False, **variables):
+        """One step in its own Ardour process, under gdb."""
+        environment = dict(self.environment, ORVANT_SESSION_DIR=os.path.join(self.scratch, session),
+                           ORVANT_SESSION_NAME=session, **variables)
+        # Ardour's settings (and the heap checks) for Ardour's process only, not for gdb's.
+        inferior = ["%s=%s" % item for item in ARDOUR_ENVIRONMENT.items()] + (HEAP_CHECKS if heap_checks else [])
+        command = GDB[:4] + ["-ex", "set exec-wrapper env " + " ".join(inferior)] + GDB[4:] + ["--args", LUASESSION,
+                                                                                           os.path.join(LUA_DIR, script)]
+        run = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=STEP_TIMEOUT_SECONDS)
+        return Step(run.stdout + run.stderr)
 
 
 class ArdourHost(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="orvant-ardour-")
-        self.home = os.path.join(self.scratch, "home")
-        config = os.path.join(self.home, ".config", "ardour7")
-        os.makedirs(config)
-        with open(os.path.join(config, "config"), "w", encoding="utf-8") as file:
-            file.write(ARDOUR_CONFIG)
-        self.environment = dict(os.environ, HOME=self.home, ORVANT_FORMAT=FORMAT, ORVANT_LUA_DIR=LUA_DIR,
-                                ORVANT_EXPORT_DIR=os.path.join(self.scratch, "export"),
-                                ORVANT_EXPORT_SECONDS=str(EXPORT_SECONDS),
-                                ORVANT_ANNOUNCEMENTS_SERVER="http://127.0.0.1:9")
-        os.makedirs(self.environment["ORVANT_EXPORT_DIR"])
-        self.install_plugin()
+        self.host = Ardour(self.scratch, FORMAT, BUNDLE)
 
     def tearDown(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
 
-    def install_plugin(self):
-        if FORMAT == "lv2":
-            self.environment["LV2_PATH"] = os.path.dirname(BUNDLE) + ":/usr/lib/lv2"
-            return
-        # Ardour finds VST3 plug-ins through its scanner's cache; without a window nothing runs it.
-        vst3_dir = os.path.join(self.home, ".vst3")
-        os.makedirs(vst3_dir)
-        installed = os.path.join(vst3_dir, os.path.basename(BUNDLE))
-        shutil.copytree(BUNDLE, installed)
-        scanner_environment = dict(self.environment, LD_LIBRARY_PATH=ARDOUR_LIBRARIES)
-        subprocess.run([os.path.join(ARDOUR_LIBRARIES, "ardour-vst3-scanner"), "-q", installed],
-                       env=scanner_environment, check=True, timeout=STEP_TIMEOUT_SECONDS)
-
-    def ardour(self, script, session, **variables):
-        """Runs one step in its own Ardour process; returns what the script printed, by label."""
+    def ardour(self, script, session, exports=(), **variables):
+        """Runs one step in its own Ardour process; returns what the script printed, by label. An
+        export step (naming its files in `exports`) must write them whole; a crash passes only when
+        it is Ardour's own (and then only with the files whole), and an export step that crashed so
+        is run again."""
+        export_paths = [self.host.export_path(name) for name in exports]
         session_dir = os.path.join(self.scratch, session)
-        environment = dict(self.environment, ORVANT_SESSION_DIR=session_dir, ORVANT_SESSION_NAME=session, **variables)
-        export_name = variables.get("ORVANT_EXPORT_NAME")
-        export_path = os.path.join(self.environment["ORVANT_EXPORT_DIR"], export_name + ".wav") if export_name else None
         new_session = not os.path.exists(session_dir)
-        for attempt in range(EXPORT_ATTEMPTS if export_path else 1):
+        for attempt in range(EXPORT_ATTEMPTS if export_paths else 1):
             if attempt > 0 and new_session:
                 shutil.rmtree(session_dir, ignore_errors=True)
-            run = self.run_step(script, environment)
-            # Ardour's own crash in its export objects (see exported_in_full) can also come before
-            # the file is out; such a step is run again from where it started.
-            if not (run.returncode in TEARDOWN_CRASHES and not exported_in_full(export_path)):
+            for path in export_paths:
+                if os.path.exists(path):
+                    os.remove(path)
+            step = self.host.run_step(script, session, heap_checks=bool(export_paths), **variables)
+            whole = all(export_frames(path) == self.expected_frames() for path in export_paths)
+            if not (step.crashed and step.ardours_own and not whole):
                 break
-        output = run.stdout + run.stderr
-        if not (run.returncode in TEARDOWN_CRASHES and exported_in_full(export_path)):
-            self.assertEqual(run.returncode, 0, output)
-        self.assertNotIn("Error:", output, output)
+        if step.crashed:
+            self.assertTrue(step.ardours_own, "%s crashed: %s" % (script, step.summary()))
+            print("  %s: Ardour's own crash passed after step %s" % (script, step.last_step))
+        else:
+            self.assertEqual(step.exit_code, 0, "%s: %s\n%s" % (script, step.summary(), step.output[-3000:]))
+        self.assertNotIn("Error:", step.output, step.output[-3000:])
+        for path in export_paths:
+            self.assertEqual(export_frames(path), self.expected_frames(), "%s: %s is not whole" % (script, path))
+        self.last_output = step.output
         values = {}
-        for label, parameter_id, value in re.findall(r"^(\w+) (\w+) ([-+0-9.eE]+|nan|-?inf)$", run.stdout, re.M):
+        for label, parameter_id, value in re.findall(r"^(\w+) (\w+) ([-+0-9.eE]+|nan|-?inf)$", step.output, re.M):
             values.setdefault(label, {})[parameter_id] = float(value)
         return values
 
     @staticmethod
-    def run_step(script, environment):
-        # Line-buffered, so what the script printed reaches us even when Ardour crashes afterwards.
-        return subprocess.run(["stdbuf", "-oL", "ardour7-lua", os.path.join(LUA_DIR, script)], env=environment,
-                              capture_output=True, text=True, timeout=STEP_TIMEOUT_SECONDS)
+    def expected_frames():
+        return EXPORT_SECONDS * 48000
 
     def requested_values(self):
         return ",".join("%s=%.9g" % (pid, to_host_units(pid, p["set"])) for pid, p in PARAMETERS.items())
@@ -218,10 +349,10 @@ class ArdourHost(unittest.TestCase):
         # the output is the reverb's tail times Mix, so against an export with Mix held at 1 each
         # window's level must stand at the automation's value in the middle of that window.
         self.ardour("mix-automation.lua", "mix")
-        self.ardour("export.lua", "mix", ORVANT_EXPORT_NAME="automated")
-        self.ardour("export.lua", "mix", ORVANT_EXPORT_NAME="held", ORVANT_MIX="1")
+        self.ardour("export.lua", "mix", exports=["automated"], ORVANT_EXPORT_NAME="automated")
+        self.ardour("export.lua", "mix", exports=["held"], ORVANT_EXPORT_NAME="held", ORVANT_MIX="1")
 
-        export_dir = self.environment["ORVANT_EXPORT_DIR"]
+        export_dir = self.host.export_dir
         window = 0.5
         automated = rms_per_window(os.path.join(export_dir, "automated.wav"), window)
         held = rms_per_window(os.path.join(export_dir, "held.wav"), window)
@@ -236,23 +367,91 @@ class ArdourHost(unittest.TestCase):
             self.assertAlmostEqual(automated[index] / held[index], mix, delta=0.15,
                                    msg="wet level at %.2f s" % middle)
 
+    def test_two_exports_in_one_process_are_identical(self):
+        # Cathedral (the shimmer layer too) after a noise burst, exported twice in one Ardour
+        # process: Ardour flushes its plug-ins before each export, and what ORVANT plays after
+        # that depends only on the session.
+        self.ardour("burst-in-cathedral.lua", "twice")
+        self.ardour("export-twice.lua", "twice", exports=["first", "second"], ORVANT_EXPORT_NAME="first",
+                    ORVANT_SECOND_EXPORT_NAME="second", ORVANT_EXPORT_PRESET=FLOAT_EXPORT_PRESET)
+        first, second = (samples(self.host.export_path(name)) for name in ("first", "second"))
+        self.assertGreater(max(abs(s) for s in first), 0.05, "the export holds a reverb")
+        differing = sum(1 for a, b in zip(first, second) if a != b)
+        self.assertEqual(differing, 0, "%d of %d samples differ" % (differing, len(first)))
+
+    def test_a_factory_preset_chosen_in_ardour_sets_every_value_and_stays(self):
+        preset = EXPECTED["presets"]["chosen"]
+        steps = self.ardour("choose-preset.lua", "preset", ORVANT_PRESET=preset["name"])
+        listed = re.findall(r"^preset (.+)$", self.last_output, re.M)
+        # Ardour lists a VST3's programs in their order, an LV2's presets by name.
+        expected = EXPECTED["presets"]["names"]
+        self.assertEqual(listed if FORMAT == "vst3" else sorted(listed), expected if FORMAT == "vst3" else sorted(expected),
+                         "Ardour's preset list")
+        values = {pid: to_host_units(pid, v) for pid, v in preset["values"].items()}
+        self.assert_values(steps["chosen"], values, "the values after choosing " + preset["name"])
+        reopened = self.ardour("reopen.lua", "preset")
+        self.assert_values(reopened["reopened"], values, "the values after reopening")
+
     def test_a_mono_track_gets_a_reverb(self):
-        self.ardour("mono-track.lua", "mono", ORVANT_EXPORT_NAME="mono")
-        levels = rms_per_window(os.path.join(self.environment["ORVANT_EXPORT_DIR"], "mono.wav"), 0.5)
+        self.ardour("mono-track.lua", "mono", exports=["mono"], ORVANT_EXPORT_NAME="mono")
+        levels = rms_per_window(self.host.export_path("mono"), 0.5)
         # The burst ends at 1.5 s; from 2 s on only the reverb's tail sounds.
         for index in range(4, len(levels)):
             self.assertGreater(levels[index], 1.0e-3, "silence at %.2f s" % ((index + 0.5) * 0.5))
 
 
+def measure_crash_rate(runs, plugin_format, bundle, keep):
+    """The same export as the automation test, `runs` times, each in a new Ardour process with the
+    heap checks on: how each ended, and every crash's backtrace (kept in `keep` if given)."""
+    scratch = tempfile.mkdtemp(prefix="orvant-ardour-rate-")
+    try:
+        host = Ardour(scratch, plugin_format, bundle)
+        made = host.run_step("mix-automation.lua", "rate")
+        if made.crashed or made.exit_code != 0:
+            print("the session could not be made: " + made.summary())
+            return 1
+        outcomes = {}
+        for run in range(runs):
+            name = "export%d" % run
+            step = host.run_step("export.lua", "rate", heap_checks=True, ORVANT_EXPORT_NAME=name)
+            whole = export_frames(host.export_path(name)) == EXPORT_SECONDS * 48000
+            if step.crashed:
+                outcome = "%s, %s, after step %s%s" % (step.signal, "Ardour's own" if step.ardours_own else "NOT Ardour's own",
+                                                       step.last_step, "" if whole else ", export not whole")
+            else:
+                outcome = "clean exit %s%s" % (step.exit_code, "" if whole else ", export not whole")
+            outcomes[outcome] = outcomes.get(outcome, 0) + 1
+            print("run %2d: %s" % (run + 1, outcome), flush=True)
+            if (step.crashed or step.exit_code != 0) and keep:
+                os.makedirs(keep, exist_ok=True)
+                with open(os.path.join(keep, "%s-run%02d.txt" % (plugin_format, run + 1)), "w", encoding="utf-8") as file:
+                    file.write(step.output)
+            if os.path.exists(host.export_path(name)):
+                os.remove(host.export_path(name))
+        print("\n%s, %d exports of %d s:" % (plugin_format, runs, EXPORT_SECONDS))
+        for outcome, count in sorted(outcomes.items(), key=lambda item: -item[1]):
+            print("  %3d  %s" % (count, outcome))
+        return 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     global FORMAT, BUNDLE
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--format", choices=["vst3", "lv2"], required=True)
-    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--format", choices=["vst3", "lv2", "none"], required=True)
+    parser.add_argument("--bundle")
+    parser.add_argument("--crash-rate", type=int, metavar="N", help="measure N exports' crashes instead of testing")
+    parser.add_argument("--keep", help="with --crash-rate: a folder for every crash's gdb output")
     options, rest = parser.parse_known_args()
-    FORMAT, BUNDLE = options.format, os.path.abspath(options.bundle)
+    FORMAT, BUNDLE = options.format, os.path.abspath(options.bundle) if options.bundle else None
+    if options.crash_rate:
+        return measure_crash_rate(options.crash_rate, FORMAT, BUNDLE, options.keep)
+    if FORMAT == "none" or BUNDLE is None:
+        parser.error("the tests need --format vst3|lv2 and --bundle")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -4,6 +4,8 @@ dofile (os.getenv ("ORVANT_LUA_DIR") .. "/orvant.lua")
 Orvant.newSession()
 local track = Orvant.newTrack ("Reverb", 2)
 Orvant.insertNoiseBurst (track, 1.0)
-local controls = Orvant.controls (Orvant.insertPlugin (track, 1))
-Orvant.automate (controls.mix, { { 0, 0 }, { 1.5, 0 }, { 5.5, 1 } })
+local plugin = Orvant.insertPlugin (track, 1)
+if plugin ~= nil then
+    Orvant.automate (Orvant.controls (plugin).mix, { { 0, 0 }, { 1.5, 0 }, { 5.5, 1 } })
+end
 Orvant.saveAndClose()

@@ -11,6 +11,14 @@ Orvant = {
     wavAtSessionRate = "75969a1c-3133-4694-864b-a1fa50e43348",   -- Ardour's "WAV @ session-rate" preset
 }
 
+-- Line by line, so that what the script printed reaches the driver even when Ardour crashes later.
+io.stdout:setvbuf ("line")
+
+-- Where the script has got to, for the driver to say where a crash came.
+function Orvant.step (what)
+    print ("step " .. what)
+end
+
 function Orvant.at (seconds)
     return Temporal.timepos_t (math.floor (seconds * Orvant.rate))
 end
@@ -18,18 +26,27 @@ end
 function Orvant.newSession()
     AudioEngine:set_backend ("None (Dummy)", "", "")
     assert (create_session (Orvant.sessionDir, Orvant.sessionName, Orvant.rate), "cannot create the session")
+    Orvant.step ("created")
 end
 
 function Orvant.openSession()
     AudioEngine:set_backend ("None (Dummy)", "", "")
     assert (load_session (Orvant.sessionDir, Orvant.sessionName), "cannot open the session")
+    Orvant.step ("opened")
     -- Let anything the plug-in queued while loading reach Ardour, as it would in a user's session.
     ARDOUR.LuaAPI.usleep (1000000)
 end
 
 function Orvant.saveAndClose()
+    Orvant.step ("saving")
     Session:save_state ("", false, false, false, false, false)
+    Orvant.close()
+end
+
+function Orvant.close()
+    Orvant.step ("closing")
     close_session()
+    Orvant.step ("closed")
 end
 
 function Orvant.newTrack (name, channels)
@@ -38,7 +55,11 @@ function Orvant.newTrack (name, channels)
     return tracks:front()
 end
 
+-- The plug-in in the format under test; none when the format is "none" (Ardour on its own).
 function Orvant.insertPlugin (track, position)
+    if Orvant.format == "none" then
+        return nil
+    end
     local plugin
     if Orvant.format == "lv2" then
         plugin = ARDOUR.LuaAPI.new_plugin (Session, Orvant.lv2Uri, ARDOUR.PluginType.LV2, "")
@@ -47,6 +68,7 @@ function Orvant.insertPlugin (track, position)
     end
     assert (not plugin:isnil(), "Ardour cannot find ORVANT as " .. Orvant.format)
     assert (track:add_processor_by_index (plugin, position, nil, true) == 0, "cannot insert ORVANT")
+    Orvant.step ("inserted ORVANT")
     return plugin
 end
 
@@ -60,6 +82,14 @@ function Orvant.insertNoiseBurst (track, from)
         Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 0), true)
     Orvant.automate (level, { { 0, -80 }, { from - 0.001, -80 }, { from, -12 }, { from + 0.5, -12 },
                               { from + 0.501, -80 } })
+end
+
+-- The same burst from a generator of ours (scripts/orvant-test-burst.lua, installed in the scratch
+-- home), whose samples are the same on every pass over the range.
+function Orvant.insertRepeatableBurst (track)
+    local burst = ARDOUR.LuaAPI.new_luaproc (Session, "ORVANT Test Burst")
+    assert (not burst:isnil(), "no ORVANT Test Burst")
+    track:add_processor_by_index (burst, 0, nil, true)
 end
 
 function Orvant.automate (control, points)
@@ -99,6 +129,19 @@ function Orvant.track (name)
     return route
 end
 
+-- A parameter's value in its own units as Ardour's control takes it: LV2 ports take the value
+-- itself, VST3 parameters the normalised one (the style's index over 2, the drive's skew undone).
+function Orvant.hostValue (id, value)
+    if Orvant.format ~= "vst3" then
+        return value
+    elseif id == "style" then
+        return value / 2
+    elseif id == "infernoDrive" then
+        return math.sqrt ((value - 1) / 9)
+    end
+    return value
+end
+
 -- One line per control, for the driver: "<label> <id> <value as Ardour reads it>".
 function Orvant.printValues (label, controls)
     for id, control in pairs (controls) do
@@ -117,12 +160,12 @@ end
 
 function Orvant.export (name)
     local export = Session:simple_export()
-    assert (export:set_preset (Orvant.wavAtSessionRate), "no WAV export preset")
+    local preset = os.getenv ("ORVANT_EXPORT_PRESET") or Orvant.wavAtSessionRate
+    assert (export:set_preset (preset), "no export preset " .. preset)
     export:set_range (0, math.floor (Orvant.exportSeconds * Orvant.rate))
     export:set_folder (Orvant.exportDir)
     export:set_name (name)
+    Orvant.step ("exporting")
     assert (export:run_export(), "the export failed")
-    -- Ardour 7.3 may abort while it tears its export down, after the file is written; the driver
-    -- accepts that only after this line.
-    print ("exported " .. name .. " " .. Orvant.exportDir .. "/" .. name .. ".wav")
+    Orvant.step ("exported " .. name)
 end
