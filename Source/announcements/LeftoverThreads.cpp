@@ -1,6 +1,7 @@
 #include "LeftoverThreads.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace orvant
@@ -17,11 +18,13 @@ namespace
             return threads;
         }
 
-        // Runs when the library is unloaded or the process ends.
+        // Runs when the library is unloaded or the process ends. A thread still winding down may
+        // hand over another one meanwhile, so the list is taken under the lock and joined outside it.
         ~Threads()
         {
-            for (auto& leftover : left)
-                leftover.thread.join();
+            for (auto taken = takeAll(); ! taken.empty(); taken = takeAll())
+                for (auto& leftover : taken)
+                    leftover.thread.join();
         }
 
         void adopt (std::thread thread, std::function<bool()> hasEnded)
@@ -44,6 +47,12 @@ namespace
             std::thread thread;
             std::function<bool()> hasEnded;
         };
+
+        std::vector<Leftover> takeAll()
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            return std::exchange (left, {});
+        }
 
         void joinEnded()
         {
