@@ -34,6 +34,7 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Resources, EmbeddedArtwork, ::testing::Values (
         ResourceCase { "ORVANT_2_BG_2_png", "ORVANT_2_BG_2.png", 1239, 1302 },
         ResourceCase { "ORVANT_2_BG_2_window_size_png", "ORVANT_2_BG_2_window_size.png", 413, 434 },
+        ResourceCase { "ORVANT_2_BG_2_at_2x_png", "ORVANT_2_BG_2_at_2x.png", 826, 868 },
         ResourceCase { "glow_mask_png", "glow_mask.png", 350, 364 },
         ResourceCase { "slider_ball_with_line_png", "slider_ball_with_line.png", 142, 143 },
         ResourceCase { "knob_line_2_new_png", "knob_line_2_new.png", 260, 260 },
@@ -51,8 +52,8 @@ namespace
         ResourceCase { "dropdown_open_if_canyon_inferno_hovered_png", "new_dropdown_open/dropdown_open_if_canyon_inferno_hovered.png", 276, 179 },
         ResourceCase { "dropdown_open_if_cathedral_canyon_hovered_png", "new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png", 276, 179 },
         ResourceCase { "dropdown_open_if_cathedral_inferno_hovered_png", "new_dropdown_open/dropdown_open_if_cathedral_inferno_hovered.png", 276, 179 },
-        ResourceCase { "dropdown_open_if_inferno_canyon_hovered_png", "new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", 276, 140 },
-        ResourceCase { "dropdown_open_if_inferno_cathedral_hovered_png", "new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", 276, 140 }),
+        ResourceCase { "dropdown_open_if_inferno_canyon_hovered_png", "new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", 276, 179 },
+        ResourceCase { "dropdown_open_if_inferno_cathedral_hovered_png", "new_dropdown_open/dropdown_open_if_inferno_cathedral_hovered.png", 276, 179 }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     juce::Image embedded (const char* resourceName)
@@ -92,31 +93,48 @@ namespace
         EXPECT_GT (at (200.0f, 240.0f).getBrightness(), at (240.0f, 290.0f).getBrightness());
     }
 
-    // A window at 100 % draws the faceplate at its own size, decoded from a ninth of the pixels: it
-    // must be exactly the picture the full faceplate gives there.
-    TEST (Faceplate, AtWindowSizeIsTheFullOneAsTheWindowDrawsIt)
+    struct FaceplateCase
     {
+        const char* resourceName;
+        int scale;   // pixels per point of the screen it is drawn for
+    };
+
+    void PrintTo (const FaceplateCase& c, std::ostream* os) { *os << c.resourceName; }
+
+    class FaceplateAtScale : public ::testing::TestWithParam<FaceplateCase> {};
+
+    // A window at 100 % or 200 % draws the faceplate made for its pixels, decoded from a ninth or
+    // four ninths of the full one's: it must be exactly the picture the full faceplate gives there.
+    TEST_P (FaceplateAtScale, IsTheFullOneAsTheWindowDrawsIt)
+    {
+        const auto [resourceName, scale] = GetParam();
         const auto full = embedded ("ORVANT_2_BG_2_png");
-        const auto windowSize = embedded ("ORVANT_2_BG_2_window_size_png");
-        ASSERT_EQ (windowSize.getBounds(), juce::Rectangle<int> (413, 434));
+        const auto scaled = embedded (resourceName);
+        const int width = 413 * scale, height = 434 * scale;
+        ASSERT_EQ (scaled.getBounds(), juce::Rectangle<int> (width, height));
 
-        juce::Image drawnFromFull (juce::Image::RGB, 413, 434, true), drawnFromWindowSize (juce::Image::RGB, 413, 434, true);
+        const auto drawn = [&] (const juce::Image& source)
         {
-            juce::Graphics g (drawnFromFull);
-            g.drawImage (full, 0, 0, 413, 434, 0, 0, full.getWidth(), full.getHeight(), false);
-        }
-        {
-            juce::Graphics g (drawnFromWindowSize);
-            g.drawImage (windowSize, 0, 0, 413, 434, 0, 0, 413, 434, false);
-        }
+            juce::Image image (juce::Image::RGB, width, height, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+            g.drawImage (source, 0, 0, 413, 434, 0, 0, source.getWidth(), source.getHeight(), false);
+            return image;
+        };
 
+        const auto fromFull = drawn (full), fromScaled = drawn (scaled);
         int differing = 0;
-        for (int y = 0; y < 434; ++y)
-            for (int x = 0; x < 413; ++x)
-                differing += drawnFromFull.getPixelAt (x, y) != drawnFromWindowSize.getPixelAt (x, y) ? 1 : 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += fromFull.getPixelAt (x, y) != fromScaled.getPixelAt (x, y) ? 1 : 0;
 
         EXPECT_EQ (differing, 0);
     }
+
+    INSTANTIATE_TEST_SUITE_P (Faceplate, FaceplateAtScale,
+                              ::testing::Values (FaceplateCase { "ORVANT_2_BG_2_window_size_png", 1 },
+                                                 FaceplateCase { "ORVANT_2_BG_2_at_2x_png", 2 }),
+                              [] (const auto& testInfo) { return "Scale" + std::to_string (testInfo.param.scale); });
 
     TEST (LoadImage, FallsBackToTheProjectsImageFolder)
     {
@@ -130,7 +148,7 @@ namespace
         }
 
         const auto nested = loadImage ("new_dropdown_open/dropdown_open_if_inferno_canyon_hovered.png", nullptr, 0);
-        EXPECT_EQ (nested.getHeight(), 140);
+        EXPECT_EQ (nested.getHeight(), 179);
     }
 
     TEST (LoadImage, GivesANullImageWhenNothingCanBeLoaded)
@@ -170,7 +188,7 @@ namespace
 
         const auto committed = juce::File (ORVANT_PROJECT_ROOT).getChildFile ("ORVANT UI");
         const auto files = committed.findChildFiles (juce::File::findFiles, true, "*.png");
-        EXPECT_EQ (files.size(), 21);
+        EXPECT_EQ (files.size(), 22);
 
         for (const auto& file : files)
         {

@@ -61,7 +61,8 @@ namespace
         PressCase { "canyonPillRepicksCanyon", 0, 20.0f, 0, { 0 } },
         PressCase { "cathedralFirstRowIsCanyon", 1, 64.0f, 0, { 0 } },
         PressCase { "cathedralSecondRowIsInferno", 1, 64.5f, 2, { 2 } },
-        PressCase { "infernoSecondRowIsCathedral", 2, 60.0f, 1, { 1 } },
+        PressCase { "infernoFirstRowIsCanyon", 2, 60.0f, 0, { 0 } },
+        PressCase { "infernoSecondRowIsCathedral", 2, 70.0f, 1, { 1 } },
         PressCase { "belowTheListClosesSilently", 0, 130.0f, 0, {} }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 

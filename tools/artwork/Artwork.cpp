@@ -387,17 +387,18 @@ namespace
 
     /** The open list: two rows below the pill, opaque from image row 16, split where the
         selector's hit test splits them. */
+    constexpr int openListHeight = 179;
+
     Image drawOpenList (int selected, int litRow)
     {
-        const bool compact = (selected == 2);
-        const int height = compact ? 140 : 179;
-        Image image = blankImage (276, height);
+        // Every style's list the same: two rows at their full height.
+        Image image = blankImage (276, openListHeight);
         Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (2.0f));
 
         const float top = 8.0f;
-        const float split = compact ? 20.5f : 30.25f;      // local y 54.5 / 64.25 in the selector
-        const float bottom = compact ? 34.0f : 56.0f;
+        const float split = 30.25f;      // local y 64.25 in the selector
+        const float bottom = 56.0f;
         const Rectangle<float> list { 20.0f, top, 97.0f, bottom - top };
 
         Path shape;
@@ -470,15 +471,17 @@ namespace
         return image;
     }
 
-    /** The faceplate as the window draws it at its own size, drawn the way the window would draw
-        the full one (onto its black): a window at 100 % decodes and draws a ninth of the pixels, with
-        the same result. */
-    Image drawFaceplateAtWindowSize()
+    /** The faceplate as the window draws it at its own size (scale 1) or on a screen showing two
+        pixels per point (scale 2), drawn the way the window would draw the full one there (onto
+        its black): such a window decodes and draws a ninth or four ninths of the pixels, with the
+        same result. */
+    Image drawFaceplateAtScale (int scale)
     {
         const auto full = drawFaceplate();
-        Image image (Image::RGB, 413, 434, true);
+        Image image (Image::RGB, 413 * scale, 434 * scale, true);
         Graphics g (image);
-        g.drawImage (full, 0, 0, image.getWidth(), image.getHeight(), 0, 0, full.getWidth(), full.getHeight(), false);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+        g.drawImage (full, 0, 0, 413, 434, 0, 0, full.getWidth(), full.getHeight(), false);
         return image;
     }
 
@@ -495,7 +498,8 @@ namespace Artwork
     {
         std::vector<Resource> resources {
             { "ORVANT_2_BG_2.png", 1239, 1302, drawFaceplate },
-            { "ORVANT_2_BG_2_window_size.png", 413, 434, drawFaceplateAtWindowSize },
+            { "ORVANT_2_BG_2_window_size.png", 413, 434, [] { return drawFaceplateAtScale (1); } },
+            { "ORVANT_2_BG_2_at_2x.png", 826, 868, [] { return drawFaceplateAtScale (2); } },
             { "glow_mask.png", 350, 364, drawGlowMask },
             { "slider_ball_with_line.png", 142, 143, drawSliderBall },
             { "knob_line_2_new.png", 260, 260, drawKnobStroke },
@@ -514,7 +518,7 @@ namespace Artwork
 
         for (int selected = 0; selected < 3; ++selected)
             for (int lit = 0; lit < 2; ++lit)
-                resources.push_back ({ openListName (selected, lit), 276, selected == 2 ? 140 : 179,
+                resources.push_back ({ openListName (selected, lit), 276, openListHeight,
                                        [selected, lit] { return drawOpenList (selected, lit); } });
 
         return resources;
