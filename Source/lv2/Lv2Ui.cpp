@@ -4,10 +4,12 @@
 // the editor through the plug-in, which sets the parameter when its port changes.
 #include "lv2/Lv2Entry.h"
 #include "lv2/Lv2Plugin.h"
+#include "lv2/Lv2WindowScale.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace orvant
@@ -25,9 +27,10 @@ namespace
     {
     public:
         Lv2Ui (Lv2Plugin& pluginToShow, LV2UI_Write_Function writeFunction, LV2UI_Controller controllerToWrite,
-               void* parentWindow, const LV2UI_Resize* resizeFeature, const LV2UI_Touch* touchFeature)
+               void* parentWindow, const LV2UI_Resize* resizeFeature, const LV2UI_Touch* touchFeature,
+               Lv2WindowScale::HostScale scaleToUse)
             : plugin (pluginToShow), bridge (plugin.getBridge()), write (writeFunction), controller (controllerToWrite),
-              touch (touchFeature)
+              touch (touchFeature), resize (resizeFeature), hostScale (scaleToUse)
         {
             hostValues.fill (std::numeric_limits<float>::quiet_NaN());
 
@@ -43,14 +46,17 @@ namespace
             if (editor == nullptr)
                 return;
 
-            setSize (editor->getWidth(), editor->getHeight());
             addAndMakeVisible (*editor);
             setOpaque (true);
             addToDesktop (0, parentWindow);
             setVisible (true);
 
-            if (resizeFeature != nullptr && resizeFeature->ui_resize != nullptr)
-                resizeFeature->ui_resize (resizeFeature->handle, getWidth(), getHeight());
+            // The editor draws at the host's scale times the user's zoom; whatever part of it the
+            // framework's own window already applies is not applied twice.
+            const auto* peer = getPeer();
+            const auto frameworkScale = peer != nullptr ? static_cast<float> (peer->getPlatformScaleFactor()) : 1.0f;
+            editor->setScaleFactor (hostScale.drawn / frameworkScale);
+            followEditorSize();
         }
 
         ~Lv2Ui() override
@@ -63,6 +69,31 @@ namespace
         }
 
         bool hasEditor() const noexcept { return editor != nullptr; }
+
+        /** The window as large as the editor draws itself (the zoom changes it), the host told. */
+        void followEditorSize()
+        {
+            const auto area = getLocalArea (editor.get(), editor->getLocalBounds());
+            setSize (area.getWidth(), area.getHeight());
+
+            const auto* peer = getPeer();
+            const auto physical = static_cast<float> (peer != nullptr ? peer->getPlatformScaleFactor() : 1.0);
+            // Rounded up: a host that scales the size it is told never crops the window.
+            const auto inHostUnits = [&] (int length)
+            {
+                constexpr float roundingSlack = 1.0e-3f;
+                return static_cast<int> (std::ceil (static_cast<float> (length) * physical / hostScale.ofHostUnits - roundingSlack));
+            };
+
+            if (resize != nullptr && resize->ui_resize != nullptr)
+                resize->ui_resize (resize->handle, inHostUnits (getWidth()), inHostUnits (getHeight()));
+        }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child == editor.get())
+                followEditorSize();
+        }
         LV2UI_Widget widget() { return getWindowHandle(); }
 
         /** The host tells the value of a port: at first, and whenever it moves one. */
@@ -150,6 +181,8 @@ namespace
         LV2UI_Write_Function write;
         LV2UI_Controller controller;
         const LV2UI_Touch* touch;
+        const LV2UI_Resize* resize;
+        const Lv2WindowScale::HostScale hostScale;
         std::array<float, Lv2Ports::numParameters> hostValues {};   // what the host's ports hold, as far as we know
         std::array<Lv2PortBridge::GestureCounts, Lv2Ports::numParameters> gesturesSeen {};
         std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -173,9 +206,11 @@ namespace
         if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
             return nullptr;
 
+        const auto scale = Lv2WindowScale::find (static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options)),
+                                                 static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map)));
         auto ui = std::make_unique<Lv2Ui> (*plugin, write, controller, parent,
                                            static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
-                                           static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)));
+                                           static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)), scale);
 
         if (! ui->hasEditor())
             return nullptr;

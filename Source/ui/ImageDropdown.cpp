@@ -1,5 +1,6 @@
 #include "ImageDropdown.h"
 
+#include "ControlGestures.h"
 #include "EditorArtwork.h"
 #include "Styles.h"
 
@@ -15,6 +16,7 @@ namespace
     constexpr float hoverBandBottom = 34.0f;        // the closed pill lights up for 7 <= y < 34
     constexpr float rowSplitOffset = 20.0f, rowSplitBias = 5.0f;
     const juce::Rectangle<int> closedHitArea { 20, 16, 97, 27 };
+    constexpr float focusMargin = 1.5f;
 
     float halfHeight (const juce::Image& img) { return static_cast<float> (img.getHeight()) / 2.0f; }
 
@@ -177,13 +179,8 @@ void ImageDropdown::mouseDown (const juce::MouseEvent& e)
     {
         if (inListBand (y))
         {
-            const auto options = getVisibleOptions();
-            const int style = rowAt (y) == 0 ? options.first : options.second;
-            const bool changed = style != selectedIndex;
-            setSelectedIndex (style);
-
-            if (changed && onSelectionChanged)
-                onSelectionChanged (style);
+            pick (rowAt (y));
+            return;
         }
         else if (y >= pillTop && y < pillTop + headerHeight())
         {
@@ -196,6 +193,57 @@ void ImageDropdown::mouseDown (const juce::MouseEvent& e)
     setOpen (false);
 }
 
+void ImageDropdown::pick (int row)
+{
+    const auto options = getVisibleOptions();
+    const int style = row == 0 ? options.first : options.second;
+    const bool changed = style != selectedIndex;
+    setSelectedIndex (style);
+
+    if (changed && onSelectionChanged)
+        onSelectionChanged (style);
+}
+
+bool ImageDropdown::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const bool choose = code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey;
+
+    if (! listOpen)
+    {
+        if (! choose)
+            return false;
+
+        setOpen (true);
+        hoveredOption = 0;
+        repaint();
+        return true;
+    }
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        hoveredOption = code == juce::KeyPress::upKey ? 0 : 1;
+        repaint();
+        return true;
+    }
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        setOpen (false);
+        return true;
+    }
+
+    if (! choose)
+        return false;
+
+    if (hoveredOption >= 0)
+        pick (hoveredOption);
+    else
+        setOpen (false);
+
+    return true;
+}
+
 void ImageDropdown::paint (juce::Graphics& g)
 {
     const auto& pillImage = headerHovered ? selected().pillHovered.get() : selected().pill.get();
@@ -204,6 +252,9 @@ void ImageDropdown::paint (juce::Graphics& g)
     {
         if (const auto current = getCurrentImage(); current.isValid())
             drawHalfSize (g, current, 0, static_cast<int> (pillTop));
+
+        if (hasKeyboardFocus (false))
+            ControlGestures::drawFocusMark (g, closedHitArea.toFloat().expanded (focusMargin));
 
         return;
     }

@@ -37,6 +37,10 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    /** Enter or space opens the list and picks the lit row; the arrows move the light; Escape closes. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { setOpen (false); }
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     /** A screen reader meets a combo box: titled by the owner, its value the selected style's name. */
@@ -60,6 +64,7 @@ private:
     bool inListBand (float y) const;
     int rowAt (float y) const;
     static bool inPillHoverBand (float y);
+    void pick (int row);
 
     int selectedIndex = 0;
     bool listOpen = false;

@@ -1,5 +1,6 @@
 #include "ImageKnob.h"
 
+#include "ControlGestures.h"
 #include "EditorArtwork.h"
 
 #include <BinaryData.h>
@@ -12,6 +13,7 @@ namespace
     constexpr float fullTurnRadians = 4.6076694f;   // 264 degrees, clockwise on screen
     constexpr float strokeOpacity = 0.7f;
     constexpr float artworkScale = 0.5f;             // drawn at half its pixel size
+    constexpr float focusRingDiameter = 78.0f;       // around the glass sphere
 }
 
 ImageKnob::ImageKnob()
@@ -31,9 +33,69 @@ void ImageKnob::setCentre (float x, float y)
     repaint();
 }
 
-void ImageKnob::mouseDown (const juce::MouseEvent& e) { juce::Slider::mouseDown (e); }
-void ImageKnob::mouseDrag (const juce::MouseEvent& e) { juce::Slider::mouseDrag (e); }
-void ImageKnob::mouseUp (const juce::MouseEvent& e) { juce::Slider::mouseUp (e); }
+void ImageKnob::mouseDown (const juce::MouseEvent& e)
+{
+    ownDrag = false;
+
+    if (e.mods.isPopupMenu())
+    {
+        if (onMenuRequested)
+            onMenuRequested();
+
+        return;
+    }
+
+    // The second press of a double-click is the framework's return to the default, one edit (as
+    // is a ctrl-click, inside the framework's press); a drag that follows moves nothing.
+    pressReturnedTheDefault = e.getNumberOfClicks() > 1 || e.mods.isCtrlDown();
+
+    if (e.getNumberOfClicks() > 1)
+        return;
+
+    juce::Slider::mouseDown (e);
+}
+
+void ImageKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (pressReturnedTheDefault)
+        return;
+
+    if (! ownDrag && ! e.mods.isShiftDown())
+    {
+        juce::Slider::mouseDrag (e);
+        return;
+    }
+
+    if (! ownDrag || e.mods.isShiftDown() != fineDragging)
+    {
+        ownDrag = true;
+        fineDragging = e.mods.isShiftDown();
+        anchorPosition = e.position;
+        anchorValue = getValue();
+    }
+
+    // The framework's left-right/up-down drag, at a tenth of the speed with shift held.
+    const float speed = fineDragging ? ControlGestures::fineDragSpeed : 1.0f;
+    const auto moved = (e.position.x - anchorPosition.x) + (anchorPosition.y - e.position.y);
+    const auto proportion = valueToProportionOfLength (anchorValue) + moved * speed / getMouseDragSensitivity();
+    setValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, proportion)), juce::sendNotificationSync);
+}
+
+void ImageKnob::mouseUp (const juce::MouseEvent& e)
+{
+    ownDrag = false;
+    juce::Slider::mouseUp (e);
+}
+
+void ImageKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    steps.wheel (*this, wheel, e.mods);
+}
+
+bool ImageKnob::keyPressed (const juce::KeyPress& key)
+{
+    return steps.key (*this, key);
+}
 
 float ImageKnob::getAngle() const
 {
@@ -60,6 +122,9 @@ void ImageKnob::paint (juce::Graphics& g)
     g.setOpacity (strokeOpacity);
     g.drawImageTransformed (lineImage, getStrokeTransform(), false);
     g.setOpacity (1.0f);
+
+    if (hasKeyboardFocus (false))
+        ControlGestures::drawFocusMark (g, juce::Rectangle<float> (focusRingDiameter, focusRingDiameter).withCentre ({ centreX, centreY }));
 }
 
 void ImageKnob::valueChanged()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/ControlGestures.h"
+
 namespace orvant
 {
 
@@ -20,6 +22,13 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+
+    /** A right-click: the window shows the control's menu. */
+    std::function<void()> onMenuRequested;
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
 
@@ -32,6 +41,14 @@ private:
     float centreX = 0.0f;
     float centreY = 0.0f;
     juce::Image lineImage;
+
+    // Once shift is held in a drag the knob follows the mouse itself, as the framework's drag
+    // does but at a tenth of the speed while shift is down, from where it was when shift changed.
+    bool ownDrag = false, fineDragging = false;
+    bool pressReturnedTheDefault = false;
+    juce::Point<float> anchorPosition;
+    double anchorValue = 0.0;
+    ControlGestures::Steps steps;   // the wheel's and the keys'
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)
 };

@@ -1,5 +1,6 @@
 #include "ImageSlider.h"
 
+#include "ControlGestures.h"
 #include "EditorArtwork.h"
 #include "SliderTooltipHost.h"
 
@@ -17,6 +18,8 @@ namespace
     constexpr float hitAbove = 40.0f, hitBelow = 10.0f, hitLeft = 25.0f, hitRight = 5.0f;
 
     constexpr float hueDarkBelow = 0.45f, hueBrightAbove = 0.55f;
+    constexpr int bubbleMomentMs = 700;    // how long a wheel notch or a key shows the value
+    constexpr float focusInset = 0.22f;   // the ring sits on the ball's rim, inside its shadow
     constexpr float shortestDecaySeconds = 5.0f, longestDecaySeconds = 30.0f;
 
     LazyImage bubbleFor (int mode)
@@ -151,6 +154,9 @@ void ImageSlider::paint (juce::Graphics& g)
     const auto ball = getBallBounds();
     g.drawImage (ballImage, ball.getX(), ball.getY(), ball.getWidth(), ball.getHeight(),
                  0, 0, ballImage.getWidth(), ballImage.getHeight(), false);
+
+    if (hasKeyboardFocus (false))
+        ControlGestures::drawFocusMark (g, ball.toFloat().reduced (static_cast<float> (ball.getWidth()) * focusInset));
 }
 
 bool ImageSlider::hitTest (int x, int y)
@@ -161,13 +167,36 @@ bool ImageSlider::hitTest (int x, int y)
 
 void ImageSlider::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+    {
+        dragStartAnchor.reset();
+
+        if (onMenuRequested)
+            onMenuRequested();
+
+        return;
+    }
+
     if (! e.mods.isLeftButtonDown())
     {
         dragStartAnchor.reset();
         return;
     }
 
+    // Ctrl-click, and the second press of a double-click (the framework's), return the default as
+    // one edit; a drag that follows moves nothing.
+    pressReturnedTheDefault = e.mods.isCtrlDown() || e.getNumberOfClicks() > 1;
+
+    if (pressReturnedTheDefault)
+    {
+        if (e.mods.isCtrlDown())
+            ControlGestures::setAsOneEdit (*this, ControlGestures::defaultValue (*this));
+
+        return;
+    }
+
     isDragging = true;
+    fineDragging = e.mods.isShiftDown();
     dragStartMouseY = e.position.y + pointerToBallCentre;
     dragStartBallY = ballY();
 
@@ -197,6 +226,9 @@ void ImageSlider::mouseDown (const juce::MouseEvent& e)
 
 void ImageSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    if (pressReturnedTheDefault)
+        return;
+
     if (! e.mods.isLeftButtonDown())
     {
         dragStartAnchor.reset();
@@ -204,7 +236,18 @@ void ImageSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     isDragging = true;
-    const float y = juce::jlimit (trackTop, trackBottom, dragStartBallY + ((e.position.y + pointerToBallCentre) - dragStartMouseY));
+    const float mouseY = e.position.y + pointerToBallCentre;
+
+    // Shift pressed or let go mid-drag: the drag goes on from where the ball is, at the new speed.
+    if (e.mods.isShiftDown() != fineDragging)
+    {
+        fineDragging = e.mods.isShiftDown();
+        dragStartMouseY = mouseY;
+        dragStartBallY = ballY();
+    }
+
+    const float speed = fineDragging ? ControlGestures::fineDragSpeed : 1.0f;
+    const float y = juce::jlimit (trackTop, trackBottom, dragStartBallY + (mouseY - dragStartMouseY) * speed);
     setValue (valueForBallY (y), juce::sendNotificationSync);
 
     tooltipAnchor = { trackX + static_cast<float> (getX()), y + static_cast<float> (getY()) };
@@ -247,6 +290,46 @@ void ImageSlider::endDrag()
 void ImageSlider::mouseUp (const juce::MouseEvent&)
 {
     endDrag();
+}
+
+void ImageSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (isDragging)
+        return;
+
+    if (steps.wheel (*this, wheel, e.mods))
+        showBubbleForAMoment();
+}
+
+bool ImageSlider::keyPressed (const juce::KeyPress& key)
+{
+    if (isDragging || ! steps.key (*this, key))
+        return false;
+
+    showBubbleForAMoment();
+    return true;
+}
+
+void ImageSlider::showBubbleForAMoment()
+{
+    const auto [low, high] = getTooltipYLimits();
+    tooltipAnchor = { trackX + static_cast<float> (getX()), juce::jlimit (low, high, ballY() + static_cast<float> (getY())) };
+    updateTooltipText();
+
+    if (bubble().isValid())
+        if (auto* host = findHost())
+            host->showSliderTooltip (bubble(), bubbleFont(), tooltipText, tooltipAnchor, tooltipAnchor, low, high);
+
+    startTimer (bubbleMomentMs);
+}
+
+void ImageSlider::timerCallback()
+{
+    stopTimer();
+
+    if (! isDragging)
+        if (auto* host = findHost())
+            host->hideSliderTooltip();
 }
 
 void ImageSlider::mouseExit (const juce::MouseEvent& e)

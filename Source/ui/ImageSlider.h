@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ControlGestures.h"
 #include "ui/EditorArtwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,8 @@ namespace orvant
 /** The editor's vertical slider: a ball image travelling along a slot painted in the background.
     The ball is grabbed and moved pixel for pixel; a press away from it makes the value jump there.
     While dragged it asks the window (a SliderTooltipHost ancestor) to show a value bubble. */
-class ImageSlider : public juce::Slider
+class ImageSlider : public juce::Slider,
+                    private juce::Timer
 {
 public:
     enum TooltipMode { Immerse = 0, Hue = 1, Expanse = 2 };
@@ -32,6 +34,13 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+
+    /** A right-click: the window shows the control's menu. */
+    std::function<void()> onMenuRequested;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
@@ -50,6 +59,9 @@ private:
     class SliderTooltipHost* findHost() const;
     double valueForBallY (float y) const;
     void endDrag();
+    /** The value bubble at the ball, as a drag shows it, for a moment (a wheel notch, a key). */
+    void showBubbleForAMoment();
+    void timerCallback() override;
     const juce::Image& bubble() const;
     const juce::Font& bubbleFont();
 
@@ -63,6 +75,9 @@ private:
     float dragStartMouseY = 0.0f;
     float dragStartBallY = 0.0f;
     bool isDragging = false;
+    bool fineDragging = false;      // shift held: the drag moves a tenth as far, from where it was
+    bool pressReturnedTheDefault = false;
+    ControlGestures::Steps steps;   // the wheel's and the keys'
     std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;   // while the user holds the ball
     int tooltipMode = Immerse;
     std::optional<juce::Font> tooltipFont;

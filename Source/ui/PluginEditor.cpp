@@ -1,7 +1,11 @@
 #include "PluginEditor.h"
 
+#include "ui/ControlGestures.h"
 #include "ui/EditorArtwork.h"
 #include "ui/LinkOpener.h"
+#include "ui/ValueText.h"
+#include "ui/WindowMenus.h"
+#include "ui/ZoomPreference.h"
 
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementProtocol.h"
@@ -18,6 +22,7 @@ namespace
 
     constexpr int timerHz = 30;
     constexpr int bannerHeight = 60, bannerInsetX = 10, bannerInsetY = 5;
+    constexpr int valueEntryWidth = 90, valueEntryHeight = 36;
 
     void placeSlider (ImageSlider& slider, juce::Rectangle<int> bounds, float trackX, ImageSlider::TooltipMode mode,
                       const juce::String& title)
@@ -126,7 +131,128 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     for (auto* child : getChildren())
         child->setWantsKeyboardFocus (false);
 
+    offerControlGestures (hueSlider, ParamIDs::HUE);
+    offerControlGestures (expanseSlider, ParamIDs::EXPANSE);
+    offerControlGestures (mixKnob, ParamIDs::MIX);
+    keyboardMode = std::make_unique<KeyboardMode> (*this, std::vector<juce::Component*> { &styleDropdown, &hueSlider, &expanseSlider, &mixKnob });
+    keyboardMode->listenToKeysOf (*this);
+
+    zoom = ZoomPreference::load();
+    applyScale();
+
     startTimerHz (timerHz);
+}
+
+void ORVANTAudioProcessorEditor::offerControlGestures (juce::Slider& control, const juce::String& parameterId)
+{
+    // Ctrl-click returns the default, as the double-click does.
+    control.setDoubleClickReturnValue (true, control.getDoubleClickReturnValue(), juce::ModifierKeys::ctrlModifier);
+
+    const auto requestMenu = [this, &control, parameterId]
+    {
+        createControlMenu (control, parameterId).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+    };
+
+    if (auto* slider = dynamic_cast<ImageSlider*> (&control))
+        slider->onMenuRequested = requestMenu;
+    else if (auto* knob = dynamic_cast<ImageKnob*> (&control))
+        knob->onMenuRequested = requestMenu;
+}
+
+void ORVANTAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (keyboardMode != nullptr)
+        keyboardMode->listenToKeysOf (*getTopLevelComponent());
+}
+
+void ORVANTAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    applyScale();
+}
+
+void ORVANTAudioProcessorEditor::setZoom (float newZoom)
+{
+    if (! ZoomPreference::isOffered (newZoom))
+        return;
+
+    zoom = newZoom;
+    ZoomPreference::save (zoom);
+    applyScale();
+}
+
+void ORVANTAudioProcessorEditor::applyScale()
+{
+    // The layout stays the designed one; the window draws it at the host's scale times the user's
+    // zoom, from artwork drawn for the scale, and tells its host the new size.
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * zoom);
+}
+
+juce::PopupMenu ORVANTAudioProcessorEditor::createBackgroundMenu()
+{
+    return WindowMenus::background (zoom, WindowMenus::presetInUse (processorRef.getAPVTS()),
+                                    [editor = SafePointer<ORVANTAudioProcessorEditor> (this)] (float chosen)
+                                    {
+                                        if (editor != nullptr)
+                                            editor->setZoom (chosen);
+                                    },
+                                    [processor = juce::WeakReference<ORVANTAudioProcessor> (&processorRef)] (int preset)
+                                    {
+                                        if (auto* p = processor.get())
+                                            p->setCurrentProgram (preset);
+                                    });
+}
+
+juce::PopupMenu ORVANTAudioProcessorEditor::createControlMenu (juce::Slider& control, const juce::String& parameterId)
+{
+    std::unique_ptr<juce::HostProvidedContextMenu> hostItems;
+
+    if (auto* context = getHostContext())
+        hostItems = context->getContextMenuForParameter (processorRef.getAPVTS().getParameter (parameterId));
+
+    const SafePointer<ORVANTAudioProcessorEditor> editor (this);
+    const SafePointer<juce::Slider> target (&control);
+
+    return WindowMenus::control ([editor, target, parameterId]
+                                 {
+                                     if (editor != nullptr && target != nullptr)
+                                         editor->beginTypingValue (*target, parameterId);
+                                 },
+                                 [target]
+                                 {
+                                     if (target != nullptr)
+                                         ControlGestures::setAsOneEdit (*target, ControlGestures::defaultValue (*target));
+                                 },
+                                 std::move (hostItems));
+}
+
+void ORVANTAudioProcessorEditor::beginTypingValue (juce::Slider& control, const juce::String& parameterId)
+{
+    auto* parameter = processorRef.getAPVTS().getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return;
+
+    const SafePointer<juce::Slider> target (&control);
+    valueEntry = std::make_unique<ValueEntry> (parameter->getCurrentValueAsText(),
+                                               [parameterId] (const juce::String& text) -> std::optional<double>
+                                               {
+                                                   if (const auto value = ValueText::parse (parameterId, text))
+                                                       return *value;
+                                                   return std::nullopt;
+                                               },
+                                               [target] (double value)
+                                               {
+                                                   if (target != nullptr)
+                                                       ControlGestures::setAsOneEdit (*target, value);
+                                               });
+    valueEntry->onFinished = [this] { valueEntry.reset(); };
+
+    const auto area = juce::Rectangle<int> (valueEntryWidth, valueEntryHeight).withCentre (control.getBounds().getCentre());
+    valueEntry->setBounds (area.constrainedWithin (getLocalBounds()));
+    addAndMakeVisible (*valueEntry);
+    valueEntry->toFront (true);
+    valueEntry->getField().grabKeyboardFocus();
 }
 
 ORVANTAudioProcessorEditor::~ORVANTAudioProcessorEditor()
@@ -168,8 +294,18 @@ const juce::Image& ORVANTAudioProcessorEditor::backgroundFor (float pixelScale)
     if (pixelScale <= 1.0f && backgroundAtWindowSize.isValid())
         return backgroundAtWindowSize;
 
-    // The full faceplate (three times the window's size) only where the screen shows more pixels:
-    // decoding it is most of what opening a window costs.
+    // Each faceplate is decoded only when a screen needs it: decoding is most of what opening a
+    // window costs. Up to 200 % the one drawn for two pixels per point (at 200 % it is drawn pixel
+    // for pixel); beyond, the full one (three times the window's size).
+    if (pixelScale <= 2.0f)
+    {
+        if (! backgroundAt2x.isValid())
+            backgroundAt2x = loadImage ("ORVANT_2_BG_2_at_2x.png", BinaryData::ORVANT_2_BG_2_at_2x_png, BinaryData::ORVANT_2_BG_2_at_2x_pngSize);
+
+        if (backgroundAt2x.isValid())
+            return backgroundAt2x;
+    }
+
     if (! fullBackground.isValid())
         fullBackground = loadImage ("ORVANT_2_BG_2.png", BinaryData::ORVANT_2_BG_2_png, BinaryData::ORVANT_2_BG_2_pngSize);
 
@@ -220,6 +356,12 @@ void ORVANTAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
 void ORVANTAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+    {
+        createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
+        return;
+    }
+
     if (styleDropdown.isOpen() && ! styleDropdown.getBounds().contains (e.getPosition()))
     {
         styleDropdown.setOpen (false);

@@ -8,6 +8,8 @@
 #include "ui/OpeningAnimation.h"
 #include "ui/SliderTooltipHost.h"
 #include "ui/SliderTooltipOverlay.h"
+#include "ui/KeyboardMode.h"
+#include "ui/ValueEntry.h"
 
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementBanner.h"
@@ -36,6 +38,20 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** The host's scale for the window; the user's zoom multiplies it. */
+    void setScaleFactor (float newScale) override;
+    float getHostScale() const noexcept { return hostScale; }
+    float getZoom() const noexcept { return zoom; }
+    /** The user's zoom: kept as their preference for every window, and applied to this one. */
+    void setZoom (float newZoom);
+
+    /** The menus a right-click opens: on the window's background, and on a control. */
+    juce::PopupMenu createBackgroundMenu();
+    juce::PopupMenu createControlMenu (juce::Slider& control, const juce::String& parameterId);
+    /** Opens the field for typing a control's value, at the control. */
+    void beginTypingValue (juce::Slider& control, const juce::String& parameterId);
+    ValueEntry* getValueEntry() noexcept { return valueEntry.get(); }
 
     /** One tick of the 30 Hz timer: the opening animation and the glow's inputs. */
     void timerCallback() override;
@@ -75,6 +91,9 @@ public:
 
 private:
     void applyStyle (int index);
+    void applyScale();
+    void offerControlGestures (juce::Slider& control, const juce::String& parameterId);
+    void parentHierarchyChanged() override;
 
    #if ORVANT_ANNOUNCEMENTS
     void scheduleAnnouncementCheck();
@@ -95,9 +114,11 @@ private:
    #endif
 
     ORVANTAudioProcessor& processorRef;
+    float hostScale = 1.0f;
+    float zoom = 1.0f;
     const juce::Image& backgroundFor (float pixelScale);
 
-    juce::Image backgroundAtWindowSize, fullBackground;
+    juce::Image backgroundAtWindowSize, backgroundAt2x, fullBackground;
     ImageDropdown styleDropdown;
     ImageSlider hueSlider;
     ImageSlider expanseSlider;
@@ -112,6 +133,8 @@ private:
     std::unique_ptr<AnnouncementBanner> announcementBanner;   // while an announcement is shown
     bool showingAnnouncement = false;
    #endif
+    std::unique_ptr<ValueEntry> valueEntry;   // while the user types a value
+    std::unique_ptr<KeyboardMode> keyboardMode;
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowMaskImage;
     OpeningAnimation openingAnimation;

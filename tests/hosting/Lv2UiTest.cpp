@@ -15,6 +15,9 @@
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 #pragma GCC diagnostic pop
@@ -38,6 +41,13 @@ namespace
     constexpr uint32_t blockSize = 256;
     constexpr auto blockPeriod = 5ms;   // the host's audio thread, roughly in real time
     constexpr size_t maxPorts = 16;
+
+    // The user's own settings (their window zoom) stay out of the tests, and the tests' out of theirs.
+    const bool settingsKeptApart = []
+    {
+        char folder[] = "/tmp/orvant-lv2-ui-tests-XXXXXX";
+        return mkdtemp (folder) != nullptr && setenv ("XDG_CONFIG_HOME", folder, 1) == 0;
+    }();
 
     // Where the Hue slider's track runs in the 413 x 434 window, from its top (the brightest hue).
     constexpr int hueTrackX = 140, hueTrackUpperY = 235, hueTrackLowerY = 290;
@@ -72,10 +82,17 @@ namespace
             // As hosts do: Xlib's default handler ends the process at the first error, and a bare X
             // server without a window manager lacks atoms that toolkits set.
             XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-            display = XOpenDisplay (nullptr);
+            // An X server started without -noreset refuses connections for a moment while it
+            // resets after its last client (the previous test's) has gone.
+            for (int attempt = 0; attempt < 40 && (display = XOpenDisplay (nullptr)) == nullptr; ++attempt)
+                std::this_thread::sleep_for (50ms);
 
-            if (display == nullptr || (instance = world.instantiate (activate)) == nullptr || ! loadUi())
-                return false;
+            if (display == nullptr)
+                return fail (std::string ("no X display at ") + (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "(none)"));
+            if ((instance = world.instantiate (activate)) == nullptr)
+                return fail ("the plug-in did not instantiate");
+            if (! loadUi())
+                return fail ("the window's library did not load");
 
             for (const auto& [index, value] : instance->controls)
                 hostValues[index].store (value);
@@ -85,6 +102,8 @@ namespace
             XSync (display, False);
             return true;
         }
+
+        std::string whyNotStarted;
 
         //==========================================================================
         // The host's audio side.
@@ -168,14 +187,24 @@ namespace
         //==========================================================================
         // The host's user-interface side (the test's own thread).
 
-        bool openWindow()
+        /** The window, told the host's scale for it where the host passes one (`ui:scaleFactor`). */
+        bool openWindow (float scaleFactor = 0.0f)
         {
             const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance->lilv) };
             const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
             const LV2_Feature touchFeature { LV2_UI__touch, &touch };
-            const LV2_Feature* uiFeatures[] { world.mapFeatureEntry(), &instanceAccess, &parentWindow, &touchFeature, nullptr };
+            const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+            auto* map = world.map();
+            const LV2_Options_Option options[] {
+                { LV2_OPTIONS_INSTANCE, 0, map->map (map->handle, LV2_UI__scaleFactor), sizeof (float),
+                  map->map (map->handle, LV2_ATOM__Float), &scaleFactor },
+                { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+            };
+            const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (scaleFactor > 0.0f ? options : options + 1) };
+            const LV2_Feature* uiFeatures[] { world.mapFeatureEntry(), &instanceAccess, &parentWindow, &touchFeature,
+                                              &resizeFeature, &optionsFeature, nullptr };
 
-            LV2UI_Widget widget = nullptr;
+            widget = nullptr;
             uiHandle = uiDescriptor->instantiate (uiDescriptor, Lv2TestHost::pluginUri.c_str(), ORVANT_LV2_BUNDLE,
                                                   &UiHost::writePort, this, &widget, uiFeatures);
 
@@ -237,17 +266,95 @@ namespace
             idleFor (perStep);
         }
 
+        void moveTo (int x, int y)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            idleFor (30ms);
+        }
+
+        /** Button presses (1 left, 3 right, 4 and 5 the wheel) at a point, with keys held. */
+        void click (int x, int y, unsigned int button = 1, std::vector<KeySym> held = {}, int times = 1)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            idleFor (30ms);
+
+            for (auto key : held)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+
+            for (int i = 0; i < times; ++i)
+            {
+                XTestFakeButtonEvent (display, button, True, CurrentTime);
+                XTestFakeButtonEvent (display, button, False, CurrentTime);
+                idleFor (button >= 4 ? 10ms : 60ms);
+            }
+
+            for (auto key : held)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+
+            idleFor (60ms);
+        }
+
+        /** A drag as `drag` makes it, with keys held from the press on. */
+        void dragHolding (std::vector<KeySym> held, int x, int fromY, int toY)
+        {
+            XTestFakeMotionEvent (display, -1, x, fromY, CurrentTime);
+            idleFor (30ms);
+
+            for (auto key : held)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+
+            drag (x, fromY, toY);
+
+            for (auto key : held)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+
+            idleFor (60ms);
+        }
+
+        /** A key typed with the pointer over the window (the keyboard goes where the pointer is). */
+        void type (KeySym key, bool shift = false)
+        {
+            if (shift)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), True, CurrentTime);
+
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+
+            if (shift)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), False, CurrentTime);
+
+            idleFor (60ms);
+        }
+
+        /** The plug-in's window as the X server has it. */
+        std::pair<unsigned int, unsigned int> windowSize()
+        {
+            Window root = 0;
+            int x = 0, y = 0;
+            unsigned int width = 0, height = 0, border = 0, depth = 0;
+            XGetGeometry (display, reinterpret_cast<Window> (widget), &root, &x, &y, &width, &height, &border, &depth);
+            return { width, height };
+        }
+
         struct Write
         {
             std::string symbol;
             float value;
         };
 
+        std::vector<std::pair<int, int>> sizesTold;   // what the window asked the host for (ui:resize)
+
         std::vector<Write> writes;                            // what the window wrote to the host
         std::vector<std::pair<std::string, bool>> grabs;      // the controls it said the user held
         std::function<void()> onGrab;                         // the host's own work in its touch callback
 
     private:
+        bool fail (std::string why)
+        {
+            whyNotStarted = std::move (why);
+            return false;
+        }
+
         bool loadUi()
         {
             LilvUIs* uis = lilv_plugin_get_uis (world.plugin());
@@ -322,7 +429,14 @@ namespace
         void* uiLibrary = nullptr;
         const LV2UI_Descriptor* uiDescriptor = nullptr;
         LV2UI_Handle uiHandle = nullptr;
+        LV2UI_Widget widget = nullptr;
         const LV2UI_Idle_Interface* idle = nullptr;
+
+        LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle h, int width, int height)
+        {
+            static_cast<UiHost*> (h)->sizesTold.emplace_back (width, height);
+            return 0;
+        } };
 
         LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
         {
@@ -523,4 +637,190 @@ namespace
         for (const auto& range : ranges)
             EXPECT_NEAR (values.at (range.symbol), host.hostValue (range.symbol), range.step / 2.0f) << range.symbol;
     }
+}
+
+namespace
+{
+    constexpr int hueMiddleY = 262;
+
+    /** Every begin the window told the host of was ended, for `symbol` only: the number of edits. */
+    int heldEdits (const std::vector<std::pair<std::string, bool>>& grabs, const std::string& symbol)
+    {
+        int edits = 0;
+        bool holding = false;
+
+        for (const auto& [grabbed, starting] : grabs)
+        {
+            if (grabbed != symbol || starting == holding)
+                return -1;
+
+            holding = starting;
+            edits += starting ? 1 : 0;
+        }
+
+        return holding ? -1 : edits;
+    }
+
+    struct Gestures : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (host.start()) << host.whyNotStarted;
+            defaultHue = host.hostValue ("hue");
+            host.startAudio();
+            ASSERT_TRUE (host.openWindow());
+            host.idleFor (1000ms);   // the window's opening rise
+        }
+
+        void TearDown() override { host.stopAudio(); }
+
+        /** Runs one gesture; the hue it leaves and the edits the host was told of. */
+        std::pair<float, int> gesture (const std::function<void()>& act)
+        {
+            host.writes.clear();
+            host.grabs.clear();
+            act();
+            host.idleFor (200ms);
+            return { host.hostValue ("hue"), heldEdits (host.grabs, "hue") };
+        }
+
+        UiHost host;
+        float defaultHue = 0.0f;
+    };
+
+    TEST_F (Gestures, TheWheelStepsOnePercentANotchAndTenFineNotchesOneStep)
+    {
+        const float before = host.hostValue ("hue");
+        const auto [afterThree, editsOfThree] = gesture ([&] { host.click (hueTrackX, hueMiddleY, 4, {}, 3); });
+        EXPECT_NEAR (afterThree, before + 0.03f, 0.001f);
+        EXPECT_EQ (editsOfThree, 3);
+
+        const auto [afterFine, editsOfFine] = gesture ([&] { host.click (hueTrackX, hueMiddleY, 5, { XK_Shift_L }, 10); });
+        EXPECT_NEAR (afterFine, afterThree - 0.01f, 0.001f);
+        EXPECT_EQ (editsOfFine, 1);
+    }
+
+    TEST_F (Gestures, CtrlClickAndDoubleClickReturnTheDefault)
+    {
+        host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY);
+        ASSERT_GT (host.hostValue ("hue"), defaultHue + 0.2f);
+
+        const auto [afterCtrlClick, ctrlEdits] = gesture ([&] { host.click (hueTrackX, hueTrackUpperY, 1, { XK_Control_L }); });
+        EXPECT_FLOAT_EQ (afterCtrlClick, defaultHue);
+        EXPECT_EQ (ctrlEdits, 1);
+
+        host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY);
+        const auto [afterDoubleClick, doubleEdits] = gesture ([&] { host.click (hueTrackX, hueTrackUpperY, 1, {}, 2); });
+        EXPECT_FLOAT_EQ (afterDoubleClick, defaultHue);
+        EXPECT_GE (doubleEdits, 1) << "each press an edit of its own, every one ended";
+    }
+
+    TEST_F (Gestures, AShiftDragMovesATenthAsFar)
+    {
+        constexpr int fromY = 280, toY = 250;
+        constexpr auto pastADoubleClick = 600ms;
+        const auto [atPress, pressEdits] = gesture ([&] { host.click (hueTrackX, fromY); });
+        host.idleFor (pastADoubleClick);
+        const auto [afterPlain, plainEdits] = gesture ([&] { host.drag (hueTrackX, fromY, toY); });
+        gesture ([&] { host.click (hueTrackX, fromY); });
+        host.idleFor (pastADoubleClick);
+        const auto [afterFine, fineEdits] = gesture ([&] { host.dragHolding ({ XK_Shift_L }, hueTrackX, fromY, toY); });
+
+        const float plainMove = afterPlain - atPress, fineMove = afterFine - atPress;
+        ASSERT_GT (plainMove, 0.3f);
+        EXPECT_NEAR (fineMove, plainMove / 10.0f, 0.015f);
+        EXPECT_EQ (pressEdits, 1);
+        EXPECT_EQ (plainEdits, 1);
+        EXPECT_EQ (fineEdits, 1);
+    }
+
+    TEST_F (Gestures, TabGivesTheControlsTheKeyboardAndTheKeysStepAsOneEditEach)
+    {
+        // Keys go to the window under the pointer; until Tab nothing in it takes them.
+        host.moveTo (300, 100);
+        const auto [afterUpUntabbed, untabbedEdits] = gesture ([&] { host.type (XK_Up); });
+        EXPECT_FLOAT_EQ (afterUpUntabbed, defaultHue);
+        EXPECT_EQ (untabbedEdits, 0);
+
+        host.type (XK_Tab);   // the style list
+        host.type (XK_Tab);   // Hue
+
+        const struct { KeySym key; bool shift; float expected; } keys[] {
+            { XK_Up, false, defaultHue + 0.01f }, { XK_End, false, 1.0f }, { XK_Home, false, 0.0f },
+            { XK_Right, false, 0.01f }, { XK_Delete, false, defaultHue },
+        };
+
+        for (const auto& k : keys)
+        {
+            const auto [after, edits] = gesture ([&] { host.type (k.key, k.shift); });
+            EXPECT_NEAR (after, k.expected, 0.001f) << XKeysymToString (k.key);
+            EXPECT_EQ (edits, 1) << XKeysymToString (k.key);
+        }
+
+        // Escape hands the keyboard back.
+        host.type (XK_Escape);
+        const auto [afterEscape, escapedEdits] = gesture ([&] { host.type (XK_Up); });
+        EXPECT_FLOAT_EQ (afterEscape, defaultHue);
+        EXPECT_EQ (escapedEdits, 0);
+    }
+
+    //==============================================================================
+    struct SizeCase
+    {
+        const char* name;
+        float scaleFactor;        // the host's ui:scaleFactor; 0: none passed
+        const char* gdkScale;     // the desktop's GDK_SCALE; nullptr: not set
+        const char* zoom;         // the user's zoom preference
+        int toldWidth, toldHeight;         // ui:resize, in the host's units
+        unsigned int xWidth, xHeight;      // the X window, in pixels
+    };
+
+    void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+    class WindowSize : public ::testing::TestWithParam<SizeCase> {};
+
+    TEST_P (WindowSize, IsTheDesignedLayoutAtTheHostsScaleTimesTheZoom)
+    {
+        const auto& c = GetParam();
+        const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+        ASSERT_TRUE (settingsKeptApart && configHome != nullptr);
+        const std::string folder = std::string (configHome) + "/ORVANT";
+        std::system (("mkdir -p '" + folder + "'").c_str());
+        const std::string settings = folder + "/settings.xml";
+
+        if (FILE* file = std::fopen (settings.c_str(), "w"))
+        {
+            std::fprintf (file, "<ORVANTSettings zoom=\"%s\"/>\n", c.zoom);
+            std::fclose (file);
+        }
+
+        if (c.gdkScale != nullptr)
+            setenv ("GDK_SCALE", c.gdkScale, 1);
+
+        UiHost host;
+        ASSERT_TRUE (host.start());
+        const bool opened = host.openWindow (c.scaleFactor);
+        host.idleFor (300ms);
+        const auto xSize = host.windowSize();
+        host.closeWindow();
+        unsetenv ("GDK_SCALE");
+        std::remove (settings.c_str());
+
+        ASSERT_TRUE (opened);
+        ASSERT_FALSE (host.sizesTold.empty()) << "the host was never told the size";
+        EXPECT_EQ (host.sizesTold.back(), std::make_pair (c.toldWidth, c.toldHeight));
+        EXPECT_EQ (xSize, std::make_pair (c.xWidth, c.xHeight));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Scales, WindowSize, ::testing::Values (
+        SizeCase { "noScale100", 0.0f, nullptr, "1", 413, 434, 413, 434 },
+        SizeCase { "noScale125", 0.0f, nullptr, "1.25", 517, 543, 517, 543 },
+        SizeCase { "noScale150", 0.0f, nullptr, "1.5", 620, 651, 620, 651 },
+        SizeCase { "noScale200", 0.0f, nullptr, "2", 826, 868, 826, 868 },
+        SizeCase { "hostScale2At100", 2.0f, nullptr, "1", 413, 434, 826, 868 },
+        SizeCase { "hostScale2At150", 2.0f, nullptr, "1.5", 620, 651, 1239, 1302 },
+        SizeCase { "hostScale2At200", 2.0f, nullptr, "2", 826, 868, 1652, 1736 },
+        SizeCase { "gdkScale2At100", 0.0f, "2", "1", 413, 434, 826, 868 },
+        SizeCase { "gdkScale2At125", 0.0f, "2", "1.25", 517, 543, 1033, 1085 }),   // rounded up, never cropped
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }

@@ -304,6 +304,45 @@ namespace
         StateCase { "lv2", ORVANT_LV2_BUNDLE }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    struct ScaleCase
+    {
+        const char* name;
+        const char* zoom;      // the user's zoom preference
+        const char* scale;     // the host's scale for the window
+        const char* size;      // the window the host makes, in its pixels
+    };
+
+    void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+    class HostedEditorScale : public ::testing::TestWithParam<ScaleCase> {};
+
+    // The VST3's window in JUCE's own VST3 host: the designed layout at the host's scale times the
+    // user's zoom, the host told the size through the view's resize.
+    TEST_P (HostedEditorScale, TheHostMakesTheWindowTheScaleTimesTheZoom)
+    {
+        const juce::TemporaryFile configHome;
+        const auto settings = configHome.getFile().getChildFile ("ORVANT/settings.xml");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<ORVANTSettings zoom=\"" + juce::String (GetParam().zoom) + "\"/>"));
+
+        const auto run = runTool ({ "--editor", "0.5", "--editor-scale", GetParam().scale, "--plugin", ORVANT_VST3_BUNDLE }, true,
+                                  { "XDG_CONFIG_HOME=" + configHome.getFile().getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String (": ") + GetParam().size + ",")) << run.output;
+        configHome.getFile().deleteRecursively();
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Vst3, HostedEditorScale, ::testing::Values (
+        ScaleCase { "zoom100Scale1", "1", "1", "413 x 434" },
+        ScaleCase { "zoom125Scale1", "1.25", "1", "517 x 543" },
+        ScaleCase { "zoom150Scale1", "1.5", "1", "620 x 651" },
+        ScaleCase { "zoom200Scale1", "2", "1", "826 x 868" },
+        ScaleCase { "zoom100Scale2", "1", "2", "826 x 868" },
+        ScaleCase { "zoom125Scale2", "1.25", "2", "1033 x 1085" },
+        ScaleCase { "zoom150Scale2", "1.5", "2", "1239 x 1302" },
+        ScaleCase { "zoom200Scale2", "2", "2", "1652 x 1736" }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
    #if ORVANT_ANNOUNCEMENTS
     struct ServerCase
     {
@@ -425,7 +464,7 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
 
         for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
-                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--time" })
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--editor-scale", "--time" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 }

@@ -140,7 +140,7 @@ namespace
 }
 
 std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, double sampleRate, int blockSize,
-                                                      double seconds, int cycles, juce::String& errorMessage)
+                                                      double seconds, int cycles, float scale, juce::String& errorMessage)
 {
     auto& plugin = hosted.instance();
 
@@ -177,9 +177,10 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
 
             {
                 HostWindow window (*editor);
+                editor->setScaleFactor (scale);
+                runMessageLoopFor (seconds);
                 report.width = editor->getWidth();
                 report.height = editor->getHeight();
-                runMessageLoopFor (seconds);
             }
 
             editor.reset();

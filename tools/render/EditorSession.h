@@ -8,7 +8,7 @@
 /** What one run of the hosted plug-in's editor showed. */
 struct EditorSessionReport
 {
-    int width = 0, height = 0;            // the editor's size as the host sees it
+    int width = 0, height = 0;            // the editor's size as the host sees it, once scaled
     int blocksRendered = 0;               // audio blocks the host's audio thread ran meanwhile
     std::vector<size_t> heapAfterClose;   // bytes in use after each close, for leak checks
     double longestMessageThreadWaitMs = 0.0;   // the longest the host's message thread went without
@@ -18,7 +18,8 @@ struct EditorSessionReport
 
 /** Opens the hosted plug-in's editor in a desktop window as a DAW does, keeps it open for
     `seconds` with the message loop and an audio thread running, and closes it; `cycles` times.
+    The host gives each window `scale` (its desktop's scale) as it opens.
     Needs a display (run under xvfb-run where there is none). Throws nothing; on failure
     returns nothing and fills errorMessage. */
 std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, double sampleRate, int blockSize,
-                                                      double seconds, int cycles, juce::String& errorMessage);
+                                                      double seconds, int cycles, float scale, juce::String& errorMessage);

@@ -376,7 +376,8 @@ namespace
         configureStereo (hosted->instance(), options.sampleRate, options.blockSize);
         hosted->instance().setNonRealtime (false);
         const auto report = runEditorSessions (*hosted, options.sampleRate, options.blockSize,
-                                               *options.editorSeconds, options.editorCycles, error);
+                                               *options.editorSeconds, options.editorCycles,
+                                               static_cast<float> (options.editorScale), error);
 
         if (! report)
             fail (error);

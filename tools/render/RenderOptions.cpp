@@ -14,6 +14,7 @@ namespace
     constexpr double maximumGeneratedSeconds = 3600.0;
     constexpr double maximumEditorSeconds = 3600.0;
     constexpr int maximumEditorCycles = 1000;
+    constexpr double minimumEditorScale = 1.0, maximumEditorScale = 4.0;
 
     std::optional<double> parseNumber (const juce::String& text)
     {
@@ -178,6 +179,10 @@ namespace
             return store (number, within (0.0, maximumEditorSeconds) && *number > 0.0, options.editorSeconds,
                           name, "seconds above 0 and at most 3600", value, error);
 
+        if (name == "editor-scale")
+            return store (number, within (minimumEditorScale, maximumEditorScale), options.editorScale,
+                          name, "a scale from 1 to 4", value, error);
+
         if (name == "editor-cycles")
             return store (number, within (1, maximumEditorCycles) && whole(), options.editorCycles,
                           name, "a whole number from 1 to 1000", value, error);
@@ -268,7 +273,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
 juce::String renderUsage()
 {
     return R"(usage: orvant-render [options] INPUT OUTPUT.wav
-       orvant-render --editor SECONDS [--editor-cycles N] [--plugin PATH]
+       orvant-render --editor SECONDS [--editor-cycles N] [--editor-scale S] [--plugin PATH]
 
 Renders INPUT through the ORVANT plug-in, hosted as a DAW hosts it, into a
 32-bit float WAV file at the input's sample rate.
@@ -297,6 +302,8 @@ Options:
                        while audio plays, then close it (needs a display, e.g. xvfb-run)
   --editor-cycles N    open and close the editor N times (default 1); reports the heap
                        in use after each close
+  --editor-scale S     the host's scale for the editor's window, 1 to 4 (default 1), as
+                       a host on a desktop at S x 100 % gives it; reports the window's size
   --help               show this text
 )";
 }

@@ -29,6 +29,8 @@ struct RenderOptions
     /** Instead of rendering: open the plug-in's editor this long, editorCycles times. */
     std::optional<double> editorSeconds;
     int editorCycles = 1;
+    /** The host's scale for the editor's window (a desktop at 200 % gives 2). */
+    double editorScale = 1.0;
 
     /** Report the CPU time the plug-in's processing took, as a real-time factor. */
     bool timeProcessing = false;
