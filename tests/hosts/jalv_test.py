@@ -22,6 +22,7 @@ from ardour_host_test import juce_base64_decode, values_in_plugin_state  # noqa:
 
 PLUGIN_URI = "urn:zantori-audio:orvant"
 BUNDLE = None
+LOOK_FOLDER = os.environ.get("ORVANT_LOOK_FOLDER")   # where to keep pictures of the screen (xwd), to look at
 WINDOW_SECONDS = 4
 
 # jalv.gtk3 with the window open, then its File > Save (ctrl+s) into a folder, then an interrupt:
@@ -41,6 +42,18 @@ sleep 0.5
 xdotool key Return
 for i in $(seq 100); do [ -f "$SCRATCH/saved/state.ttl" ] && break; sleep 0.1; done
 sleep 0.5
+kill -INT $pid
+wait $pid
+echo "jalv exit status $?"
+"""
+
+# jalv.gtk3 with the window open: the X server's windows, then a picture of the screen.
+JALV_GTK_LOOK = """
+jalv.gtk3 {uri} > "$SCRATCH/jalv.log" 2>&1 &
+pid=$!
+sleep {window_seconds}
+xwininfo -root -tree > "$SCRATCH/windows.txt"
+[ -n "$LOOK" ] && xwd -root -silent > "$SCRATCH/screen.xwd"
 kill -INT $pid
 wait $pid
 echo "jalv exit status $?"
@@ -103,6 +116,28 @@ class Jalv(unittest.TestCase):
         self.assertAlmostEqual(plugin["mix"], 0.3, places=5)
         self.assertEqual(plugin["style"], 2.0)
         self.assertAlmostEqual(plugin["hue"], 0.45, places=5, msg="the others keep their defaults")
+
+    def test_the_window_fills_the_space_jalv_makes_at_every_desktop_scale(self):
+        # GDK_SCALE=2 makes jalv.gtk3 double the size it is told; the user's zoom multiplies it.
+        cases = [("1", "1", "413x434"), ("2", "1", "826x868"), ("1", "2", "826x868"), ("2", "1.25", "1033x1085")]
+        for gdk_scale, zoom, size in cases:
+            with self.subTest(gdk_scale=gdk_scale, zoom=zoom):
+                settings = os.path.join(self.scratch, "config", "ORVANT")
+                os.makedirs(settings, exist_ok=True)
+                with open(os.path.join(settings, "settings.xml"), "w", encoding="utf-8") as f:
+                    f.write('<ORVANTSettings zoom="%s"/>\n' % zoom)
+                script = JALV_GTK_LOOK.format(uri=PLUGIN_URI, window_seconds=WINDOW_SECONDS)
+                run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 3840x2400x24", "sh", "-c", script],
+                                     env=dict(self.environment, SCRATCH=self.scratch, GDK_SCALE=gdk_scale, LOOK=LOOK_FOLDER or "",
+                                              XDG_CONFIG_HOME=os.path.join(self.scratch, "config")),
+                                     capture_output=True, text=True, timeout=120)
+                self.assertIn("jalv exit status 0", run.stdout)
+                with open(os.path.join(self.scratch, "windows.txt"), encoding="utf-8") as windows:
+                    listed = windows.read()
+                self.assertRegex(listed, r"\b%s\+0\+0\b" % size, "no window of the zoomed size inside jalv's")
+                if LOOK_FOLDER:
+                    shutil.copy(os.path.join(self.scratch, "screen.xwd"),
+                                os.path.join(LOOK_FOLDER, "jalv-gdk%s-zoom%s.xwd" % (gdk_scale, zoom)))
 
     def test_the_console_host_sets_the_controls_and_exits_cleanly(self):
         run = subprocess.run(["jalv", "-c", "mix=0.3", "-c", "style=2", PLUGIN_URI], input="controls\n",
