@@ -343,6 +343,18 @@ namespace
         ScaleCase { "zoom200Scale2", "2", "2", "1652 x 1736" }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    // The VST3 in JUCE's own VST3 host, a user's gestures made with the X server's test extension:
+    // the host hears each as one edit (begin, value, end), and the value each leaves.
+    TEST (HostedEditorGestures, EachReachesTheVst3sHostAsOneEdit)
+    {
+        const auto run = runTool ({ "--editor", "1.5", "--editor-gestures", "--plugin", ORVANT_VST3_BUNDLE }, true);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        EXPECT_TRUE (run.output.contains ("gesture wheel: [v][v][v] hue 0.480")) << run.output;       // 1 % a notch
+        EXPECT_TRUE (run.output.contains ("gesture ctrl-click: [v] hue 0.450")) << run.output;        // the default
+        EXPECT_TRUE (run.output.contains ("gesture keys: [v] hue 0.460")) << run.output;              // Tab, Tab, Up
+    }
+
    #if ORVANT_ANNOUNCEMENTS
     struct ServerCase
     {
@@ -464,7 +476,7 @@ namespace
         EXPECT_EQ (run.exitCode, 0);
 
         for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
-                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--editor-scale", "--time" })
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--editor-scale", "--editor-gestures", "--time" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 }

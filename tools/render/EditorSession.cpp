@@ -1,5 +1,7 @@
 #include "EditorSession.h"
 
+#include "EditorGestures.h"
+
 #include <atomic>
 #include <malloc.h>
 #include <thread>
@@ -140,7 +142,8 @@ namespace
 }
 
 std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, double sampleRate, int blockSize,
-                                                      double seconds, int cycles, float scale, juce::String& errorMessage)
+                                                      double seconds, int cycles, float scale, bool playGestures,
+                                                      juce::String& errorMessage)
 {
     auto& plugin = hosted.instance();
 
@@ -179,6 +182,10 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
                 HostWindow window (*editor);
                 editor->setScaleFactor (scale);
                 runMessageLoopFor (seconds);
+
+                if (playGestures && cycle == 0)
+                    report.gestures = playGesturesOnHue (plugin, *editor);
+
                 report.width = editor->getWidth();
                 report.height = editor->getHeight();
             }

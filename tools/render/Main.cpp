@@ -377,7 +377,7 @@ namespace
         hosted->instance().setNonRealtime (false);
         const auto report = runEditorSessions (*hosted, options.sampleRate, options.blockSize,
                                                *options.editorSeconds, options.editorCycles,
-                                               static_cast<float> (options.editorScale), error);
+                                               static_cast<float> (options.editorScale), options.editorGestures, error);
 
         if (! report)
             fail (error);
@@ -391,6 +391,10 @@ namespace
                      juce::String (*options.editorSeconds, 2).toRawUTF8(), report->width, report->height,
                      report->blocksRendered, heap.joinIntoString (" ").toRawUTF8(),
                      juce::roundToInt (report->longestMessageThreadWaitMs));
+
+        for (const auto& line : report->gestures)
+            std::printf ("%s\n", line.toRawUTF8());
+
         return 0;
     }
 

@@ -191,6 +191,18 @@ namespace
     }
 }
 
+namespace
+{
+    /** The options that take no value. */
+    bool* flagNamed (RenderOptions& options, const juce::String& argument)
+    {
+        if (argument == "--time") return &options.timeProcessing;
+        if (argument == "--vary-blocks") return &options.varyingBlocks;
+        if (argument == "--editor-gestures") return &options.editorGestures;
+        return nullptr;
+    }
+}
+
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& arguments, juce::String& errorMessage)
 {
     RenderOptions options;
@@ -206,15 +218,9 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
             return options;
         }
 
-        if (argument == "--time")
+        if (auto* flag = flagNamed (options, argument))
         {
-            options.timeProcessing = true;
-            continue;
-        }
-
-        if (argument == "--vary-blocks")
-        {
-            options.varyingBlocks = true;
+            *flag = true;
             continue;
         }
 
@@ -304,6 +310,8 @@ Options:
                        in use after each close
   --editor-scale S     the host's scale for the editor's window, 1 to 4 (default 1), as
                        a host on a desktop at S x 100 % gives it; reports the window's size
+  --editor-gestures    play a user's gestures on Hue in the first window (the wheel, a
+                       ctrl-click, the keys) and report what the host heard of each
   --help               show this text
 )";
 }

@@ -31,6 +31,8 @@ struct RenderOptions
     int editorCycles = 1;
     /** The host's scale for the editor's window (a desktop at 200 % gives 2). */
     double editorScale = 1.0;
+    /** Play a user's gestures on the editor's Hue and report what the host heard. */
+    bool editorGestures = false;
 
     /** Report the CPU time the plug-in's processing took, as a real-time factor. */
     bool timeProcessing = false;
