@@ -99,6 +99,9 @@ namespace
 
             parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 413, 434, 0, 0, 0);
             XMapWindow (display, parent);
+            // The keyboard goes where the pointer is, as a window manager gives a host's window the
+            // focus: a window an earlier test focused and closed leaves the X server's focus on none.
+            XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
             XSync (display, False);
             return true;
         }
