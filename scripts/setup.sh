@@ -11,7 +11,7 @@ packages=(
     juce-modules-source juce-tools lv2-dev
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev libjpeg-dev libpng-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
     libflac-dev libvorbis-dev zlib1g-dev
     sox python3
     fonts-liberation2 fonts-lato fonts-dejavu-core fontconfig
@@ -19,7 +19,8 @@ packages=(
 
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool libxtst-dev lilv-utils sordi liblilv-dev valgrind
+    xvfb xauth x11-utils xdotool lilv-utils sordi liblilv-dev valgrind
+    lintian                  # Debian's checks of the package
     clang libclang-rt-14-dev
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
     dragonfly-reverb-lv2     # the reverb bench/peer-compare.sh measures ORVANT against

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Command two: sets the machine up, builds everything and runs every test: the suites, the
-# validators on the built plug-ins, the thread-safety tests under ThreadSanitizer, and the
+# validators on the built plug-ins, the package, the thread-safety tests under ThreadSanitizer, and the
 # sanitizer pass with short fuzzing runs.
 set -euo pipefail
 
@@ -14,6 +14,11 @@ bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=ON -DORVANT_BUIL
 bash "$root/scripts/kernel-forms.sh" "$build_dir/ctest-results.xml"
 
 bash "$root/scripts/validate.sh" "$build_dir"
+
+# The Debian package of the build just tested: lintian, then installed for real, found by hosts
+# with no paths given, rendering, and purged.
+bash "$root/scripts/package.sh" "$build_dir"
+python3 "$root/tests/package/package_test.py" --dist "$root/dist" --build-dir "$build_dir"
 
 configure() # DIR [CMake arguments...]
 {

@@ -470,13 +470,29 @@ namespace
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 
+    // One version, the project's, in the tool and in each format as its host sees it: JUCE's VST3
+    // hosting reads the VST3's; LV2 hosts compare lv2:minorVersion and lv2:microVersion.
+    TEST_F (RenderTool, TheToolAndEveryFormatCarryTheProjectsVersion)
+    {
+        const auto run = runTool ({ "--version", "--plugin", ORVANT_VST3_BUNDLE });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("orvant-render " ORVANT_VERSION "\n")) << run.output;
+        EXPECT_TRUE (run.output.contains ("ORVANT " ORVANT_VERSION " (VST3)")) << run.output;
+
+        const auto version = juce::StringArray::fromTokens (ORVANT_VERSION, ".", "");
+        ASSERT_EQ (version.size(), 3);
+        const auto ttl = juce::File (ORVANT_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+        EXPECT_TRUE (ttl.contains ("lv2:minorVersion " + version[1] + " ;")) << ttl.substring (0, 1200);
+        EXPECT_TRUE (ttl.contains ("lv2:microVersion " + version[2] + " ;")) << ttl.substring (0, 1200);
+    }
+
     TEST_F (RenderTool, HelpDescribesEveryOption)
     {
         const auto run = runTool ({ "--help" });
         EXPECT_EQ (run.exitCode, 0);
 
         for (auto* option : { "--plugin", "--block", "--tail", "--rate", "--state-in", "--state-out", "--style",
-                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--editor-scale", "--editor-gestures", "--time" })
+                              "--depth", "--hue", "--expanse", "--mix", "--infernoDrive", "--editor", "--editor-cycles", "--editor-scale", "--editor-gestures", "--time", "--version" })
             EXPECT_TRUE (run.output.contains (option)) << option;
     }
 }

@@ -119,6 +119,9 @@ namespace
         ports.add (hostPort (Lv2Ports::enabled, "enabled", "Enabled", "lv2:enabled", 1.0f));
         ports.add (hostPort (Lv2Ports::freeWheeling, "freeWheeling", "Free Wheeling", "lv2:freeWheeling", 0.0f));
 
+        // The plug-in's version, as hosts compare them: its minor and micro numbers.
+        constexpr int minorVersion = (JucePlugin_VersionCode >> 8) & 0xff, microVersion = JucePlugin_VersionCode & 0xff;
+
         juce::String ttl (prefixes);
         ttl << uri (inputGroupUri) << " a pg:InputGroup, pg:StereoGroup ; lv2:symbol \"input\" ; rdfs:label \"Input\" .\n"
             << uri (outputGroupUri) << " a pg:OutputGroup, pg:StereoGroup ; lv2:symbol \"output\" ; rdfs:label \"Output\" .\n\n"
@@ -128,7 +131,7 @@ namespace
             << "\tdoap:license <http://usefulinc.com/doap/licenses/gpl> ;\n"
             << "\tdoap:maintainer [ a foaf:Person ; foaf:name " << quoted (JucePlugin_Manufacturer)
             << " ; foaf:homepage <" JucePlugin_ManufacturerWebsite "> ] ;\n"
-            << "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n"
+            << "\tlv2:minorVersion " << minorVersion << " ;\n\tlv2:microVersion " << microVersion << " ;\n"
             << "\tlv2:requiredFeature urid:map ;\n"
             << "\tlv2:optionalFeature lv2:hardRTCapable, opts:options, bufs:boundedBlockLength ;\n"
             << "\topts:supportedOption bufs:maxBlockLength ;\n"

@@ -92,10 +92,14 @@ namespace
         return input;
     }
 
+    /** The VST3 built beside the tool, or, for an installed tool (bin/), the one installed with it
+        (lib/vst3/). */
     juce::File defaultPluginPath()
     {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-            .getParentDirectory().getChildFile ("VST3").getChildFile ("ORVANT.vst3");
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        const auto built = folder.getChildFile ("VST3/ORVANT.vst3");
+        const auto installed = folder.getSiblingFile ("lib/vst3/ORVANT.vst3");
+        return built.exists() || ! installed.exists() ? built : installed;
     }
 
     void configureStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
@@ -398,8 +402,28 @@ namespace
         return 0;
     }
 
+    int showVersions (const RenderOptions& options)
+    {
+        std::printf ("orvant-render %s\n", ORVANT_VERSION);
+
+        const auto pluginFile = options.plugin.value_or (defaultPluginPath());
+        juce::String error;
+        const auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error);
+
+        if (hosted == nullptr)
+            fail (error);
+
+        const auto description = hosted->instance().getPluginDescription();
+        std::printf ("%s %s (%s) at %s\n", description.name.toRawUTF8(), description.version.toRawUTF8(),
+                     description.pluginFormatName.toRawUTF8(), pluginFile.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
     int run (const RenderOptions& options)
     {
+        if (options.showVersion)
+            return showVersions (options);
+
         if (options.editorSeconds)
             return showEditor (options);
 

@@ -199,6 +199,7 @@ namespace
         if (argument == "--time") return &options.timeProcessing;
         if (argument == "--vary-blocks") return &options.varyingBlocks;
         if (argument == "--editor-gestures") return &options.editorGestures;
+        if (argument == "--version") return &options.showVersion;
         return nullptr;
     }
 }
@@ -252,6 +253,9 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
             return std::nullopt;
     }
 
+    if (options.showVersion)
+        return options;
+
     if (options.editorSeconds)
     {
         if (! positional.isEmpty())
@@ -287,7 +291,8 @@ Renders INPUT through the ORVANT plug-in, hosted as a DAW hosts it, into a
 INPUT is a WAV file, 'impulse' (one unit sample) or 'noise:SECONDS' (a white-noise burst).
 
 Options:
-  --plugin PATH        .vst3 or .lv2 bundle (default: the VST3 built beside this tool)
+  --plugin PATH        .vst3 or .lv2 bundle (default: the VST3 built beside this tool, or
+                       installed with it in ../lib/vst3)
   --block N            block size in samples (default 512)
   --vary-blocks        blocks of every length from 1 to the block size, in a fixed order
   --again FILE         then stop and start the plug-in as a host does between two exports and
@@ -312,6 +317,7 @@ Options:
                        a host on a desktop at S x 100 % gives it; reports the window's size
   --editor-gestures    play a user's gestures on Hue in the first window (the wheel, a
                        ctrl-click, the keys) and report what the host heard of each
+  --version            show the tool's version and the plug-in's, as its host sees it
   --help               show this text
 )";
 }

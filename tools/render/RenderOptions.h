@@ -45,6 +45,7 @@ struct RenderOptions
     std::optional<juce::File> againFile;
 
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 /** Parses argv; on failure returns nothing and fills errorMessage with one line. */
