@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -123,6 +124,22 @@ class Installed(unittest.TestCase):
     def test_lv2_hosts_find_it_with_no_path_given(self):
         listed = run(["lv2ls"], env=PLAIN).stdout.split()
         self.assertIn(PLUGIN_URI, listed)
+
+    def test_jalv_loads_it_with_no_path_given(self):
+        server = "orvant-package-%d" % os.getpid()
+        jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.5)
+            jalv = subprocess.run(["jalv", "-c", "mix=0.3", PLUGIN_URI], input="controls\n", capture_output=True, text=True,
+                                  timeout=60, env=dict(PLAIN, JACK_DEFAULT_SERVER=server,
+                                                       ORVANT_ANNOUNCEMENTS_SERVER="http://127.0.0.1:9"))
+        finally:
+            jackd.terminate()
+            jackd.wait(timeout=10)
+        output = jalv.stdout + jalv.stderr
+        self.assertEqual(jalv.returncode, 0, output)
+        self.assertRegex(output, r"(?m)^(> )?mix = 0\.3", output)
 
     def test_ardour_finds_the_vst3_in_its_own_search_path(self):
         # Ardour's window scans a plug-in it has not seen when it starts; headless Ardour reads that
