@@ -102,8 +102,20 @@ void Lv2PortBridge::takePortValues (const Ports& ports, uint32_t numSamples) noe
 
 void Lv2PortBridge::takePortValue (size_t index, float value, uint32_t numSamples) noexcept
 {
-    if (windowWriteInFlight (index, value, numSamples))
-        return;
+    switch (windowWriteState (index, value, numSamples))
+    {
+        case WindowWrite::inFlight:
+            return;
+
+        case WindowWrite::takenByHost:
+            // The window's own value come back: the user may have moved on since, so it moves nothing.
+            seenPortValues[index] = value;
+            restoredOverDefault[index].store (false);
+            return;
+
+        case WindowWrite::none:
+            break;
+    }
 
     if (awaitingPortAfterRestore[index].exchange (false))
     {
@@ -142,12 +154,12 @@ void Lv2PortBridge::takePortValue (size_t index, float value, uint32_t numSample
     movedByHost.fetch_or (bit (index));
 }
 
-bool Lv2PortBridge::windowWriteInFlight (size_t index, float portValue, uint32_t numSamples) noexcept
+Lv2PortBridge::WindowWrite Lv2PortBridge::windowWriteState (size_t index, float portValue, uint32_t numSamples) noexcept
 {
     auto write = windowWrites[index].load();
 
     if (write == 0)
-        return false;
+        return WindowWrite::none;
 
     if (ticketOf (write) != seenHoldTickets[index])
     {
@@ -155,14 +167,20 @@ bool Lv2PortBridge::windowWriteInFlight (size_t index, float portValue, uint32_t
         holdSamplesLeft[index] = holdSamples;
     }
 
-    if (sameValue (*parameters[index], portValue, valueOf (write)) || holdSamplesLeft[index] <= 0.0)
+    if (sameValue (*parameters[index], portValue, valueOf (write)))
     {
         windowWrites[index].compare_exchange_strong (write, 0);   // unless the window wrote again
-        return false;
+        return WindowWrite::takenByHost;
+    }
+
+    if (holdSamplesLeft[index] <= 0.0)
+    {
+        windowWrites[index].compare_exchange_strong (write, 0);
+        return WindowWrite::none;
     }
 
     holdSamplesLeft[index] -= static_cast<double> (numSamples);
-    return true;
+    return WindowWrite::inFlight;
 }
 
 void Lv2PortBridge::restoredFromState() noexcept

@@ -84,8 +84,10 @@ public:
 
 private:
     bool holdsTheDefault (size_t index, float value) const noexcept;
-    /** True while a write of the window's to this port is still on its way to the host. */
-    bool windowWriteInFlight (size_t index, float portValue, uint32_t numSamples) noexcept;
+    /** Where the window's last write to this port is: none, still on its way to the host, or
+        just come back in the port (the host took it). */
+    enum class WindowWrite { none, inFlight, takenByHost };
+    WindowWrite windowWriteState (size_t index, float portValue, uint32_t numSamples) noexcept;
     void takePortValue (size_t index, float value, uint32_t numSamples) noexcept;
 
     void timerCallback() override;

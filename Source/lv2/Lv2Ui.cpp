@@ -63,6 +63,11 @@ namespace
         {
             editor.reset();
 
+            // A control the host was told is held is let go with the window.
+            for (size_t i = 0; i < holding.size(); ++i)
+                if (holding[i])
+                    grab (i, false);
+
             // The window goes while this thread is still the message thread: once the loop is
             // handed back to the plug-in's own thread, that thread would paint it as it went.
             removeFromDesktop();
@@ -136,21 +141,28 @@ namespace
         {
             const auto edited = bridge.takeEditedParameters();
 
+            // Gestures that began and ended between two idle calls, or overlapped across them, reach
+            // the host as one hold: taken once, let go when none is open.
             for (size_t i = 0; i < Lv2Ports::numParameters; ++i)
             {
                 const auto gestures = bridge.gestureCounts (i);
                 const bool began = gestures.begun != gesturesSeen[i].begun;
-                const bool ended = gestures.ended != gesturesSeen[i].ended;
                 gesturesSeen[i] = gestures;
 
-                if (began)
+                if (began && ! holding[i])
+                {
+                    holding[i] = true;
                     grab (i, true);
+                }
 
                 if ((edited & (1u << i)) != 0)
                     sendToHost (i, bridge.plainValue (i));
 
-                if (ended)
+                if (holding[i] && gestures.ended == gestures.begun)
+                {
+                    holding[i] = false;
                     grab (i, false);
+                }
             }
         }
 
@@ -185,6 +197,7 @@ namespace
         const Lv2WindowScale::HostScale hostScale;
         std::array<float, Lv2Ports::numParameters> hostValues {};   // what the host's ports hold, as far as we know
         std::array<Lv2PortBridge::GestureCounts, Lv2Ports::numParameters> gesturesSeen {};
+        std::array<bool, Lv2Ports::numParameters> holding {};   // the host was told the user holds it
         std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
 

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,6 +328,13 @@ namespace
                 XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), False, CurrentTime);
 
             idleFor (60ms);
+        }
+
+        bool windowIsViewable()
+        {
+            XWindowAttributes attributes {};
+            return widget != nullptr && XGetWindowAttributes (display, reinterpret_cast<Window> (widget), &attributes) != 0
+                   && attributes.map_state == IsViewable;
         }
 
         /** The plug-in's window as the X server has it. */
@@ -672,18 +680,43 @@ namespace
             defaultHue = host.hostValue ("hue");
             host.startAudio();
             ASSERT_TRUE (host.openWindow());
-            host.idleFor (1000ms);   // the window's opening rise
+
+            // On screen before the user can reach it (a sanitizer build takes a while), then its
+            // opening rise.
+            for (int wait = 0; wait < 250 && ! host.windowIsViewable(); ++wait)
+                host.idleFor (20ms);
+
+            ASSERT_TRUE (host.windowIsViewable());
+            host.moveTo (300, 100);   // the pointer over the window, away from the controls
+            host.idleFor (1000ms);
         }
 
         void TearDown() override { host.stopAudio(); }
 
-        /** Runs one gesture; the hue it leaves and the edits the host was told of. */
+        /** Runs one gesture; the hue it leaves and the edits the host was told of, once the window
+            has passed on all of it (a slow build, under a sanitizer, takes its time). */
         std::pair<float, int> gesture (const std::function<void()>& act)
         {
             host.writes.clear();
             host.grabs.clear();
             act();
-            host.idleFor (200ms);
+
+            constexpr auto quiet = 300ms, longest = 5000ms;
+            const auto start = std::chrono::steady_clock::now();
+            auto lastChange = start;
+            auto seen = std::make_tuple (host.hostValue ("hue"), host.grabs.size(), host.writes.size());
+
+            while (std::chrono::steady_clock::now() - lastChange < quiet && std::chrono::steady_clock::now() - start < longest)
+            {
+                host.idleFor (20ms);
+                const auto now = std::make_tuple (host.hostValue ("hue"), host.grabs.size(), host.writes.size());
+
+                if (now != seen || heldEdits (host.grabs, "hue") < 0)
+                    lastChange = std::chrono::steady_clock::now();
+
+                seen = now;
+            }
+
             return { host.hostValue ("hue"), heldEdits (host.grabs, "hue") };
         }
 
@@ -705,14 +738,14 @@ namespace
 
     TEST_F (Gestures, CtrlClickAndDoubleClickReturnTheDefault)
     {
-        host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY);
+        gesture ([&] { host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY); });
         ASSERT_GT (host.hostValue ("hue"), defaultHue + 0.2f);
 
         const auto [afterCtrlClick, ctrlEdits] = gesture ([&] { host.click (hueTrackX, hueTrackUpperY, 1, { XK_Control_L }); });
         EXPECT_FLOAT_EQ (afterCtrlClick, defaultHue);
         EXPECT_EQ (ctrlEdits, 1);
 
-        host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY);
+        gesture ([&] { host.drag (hueTrackX, hueTrackLowerY, hueTrackUpperY); });
         const auto [afterDoubleClick, doubleEdits] = gesture ([&] { host.click (hueTrackX, hueTrackUpperY, 1, {}, 2); });
         EXPECT_FLOAT_EQ (afterDoubleClick, defaultHue);
         EXPECT_GE (doubleEdits, 1) << "each press an edit of its own, every one ended";
