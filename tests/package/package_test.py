@@ -6,6 +6,7 @@ through the installed plug-in, and purged again without a file left behind.
 Usage: package_test.py --dist DIST_FOLDER [--build-dir BUILD_DIR] [unittest arguments]
 """
 import argparse
+import atexit
 import glob
 import os
 import re
@@ -33,8 +34,10 @@ EXPECTED_FILES = [
     "/usr/share/doc/orvant/copyright", "/usr/share/doc/orvant/README.md", "/usr/share/doc/orvant/CHANGELOG.md",
     "/usr/share/man/man1/orvant-render.1.gz",
 ]
-# The environment of a user who has set no plug-in paths.
-PLAIN = {name: value for name, value in os.environ.items() if name not in ("LV2_PATH", "VST3_PATH")}
+# The environment of a user who has set no plug-in paths and has none in their home folder.
+PLAIN = dict({name: value for name, value in os.environ.items() if name not in ("LV2_PATH", "VST3_PATH")},
+             HOME=tempfile.mkdtemp(prefix="orvant-package-home-"))
+atexit.register(shutil.rmtree, PLAIN["HOME"], True)
 
 
 def project_version():
@@ -124,6 +127,7 @@ class Installed(unittest.TestCase):
     def test_lv2_hosts_find_it_with_no_path_given(self):
         listed = run(["lv2ls"], env=PLAIN).stdout.split()
         self.assertIn(PLUGIN_URI, listed)
+        self.assertIn("Bundle:            file:///usr/lib/lv2/ORVANT.lv2/", run(["lv2info", PLUGIN_URI], env=PLAIN).stdout)
 
     def test_jalv_loads_it_with_no_path_given(self):
         server = "orvant-package-%d" % os.getpid()
@@ -145,9 +149,7 @@ class Installed(unittest.TestCase):
         # Ardour's window scans a plug-in it has not seen when it starts; headless Ardour reads that
         # scan's cache. The scan is made as the window makes it; Ardour itself must then find the
         # module in the system's VST3 folder, with no path given.
-        home = os.path.join(self.scratch, "home")
-        os.makedirs(home)
-        environment = dict(PLAIN, HOME=home, ORVANT_SESSION_DIR=os.path.join(self.scratch, "session"), **ARDOUR_ENVIRONMENT)
+        environment = dict(PLAIN, ORVANT_SESSION_DIR=os.path.join(self.scratch, "session"), **ARDOUR_ENVIRONMENT)
         scan = run([os.path.join(ARDOUR_LIBRARIES, "ardour-vst3-scanner"), "-q", "/usr/lib/vst3/ORVANT.vst3"], env=environment)
         self.assertEqual(scan.returncode, 0, scan.stdout + scan.stderr)
         found = run([LUASESSION, os.path.join(HERE, "find-orvant.lua")], env=environment)
