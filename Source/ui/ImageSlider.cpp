@@ -19,7 +19,8 @@ namespace
 
     constexpr float hueDarkBelow = 0.45f, hueBrightAbove = 0.55f;
     constexpr int bubbleMomentMs = 700;    // how long a wheel notch or a key shows the value
-    constexpr float focusInset = 0.22f;   // the ring sits on the ball's rim, inside its shadow
+    // The pearl sits up and left in its image (the shadow takes the rest): the ring goes round it.
+    constexpr float pearlCentreX = 25.5f, pearlCentreY = 23.75f, focusRingRadius = 14.5f;
     constexpr float shortestDecaySeconds = 5.0f, longestDecaySeconds = 30.0f;
 
     LazyImage bubbleFor (int mode)
@@ -156,7 +157,8 @@ void ImageSlider::paint (juce::Graphics& g)
                  0, 0, ballImage.getWidth(), ballImage.getHeight(), false);
 
     if (hasKeyboardFocus (false))
-        ControlGestures::drawFocusMark (g, ball.toFloat().reduced (static_cast<float> (ball.getWidth()) * focusInset));
+        ControlGestures::drawFocusMark (g, juce::Rectangle<float> (2.0f * focusRingRadius, 2.0f * focusRingRadius)
+                                               .withCentre (ball.toFloat().getTopLeft() + juce::Point<float> (pearlCentreX, pearlCentreY)));
 }
 
 bool ImageSlider::hitTest (int x, int y)
