@@ -159,10 +159,12 @@ GDB = ["gdb", "-q", "-batch", "-nx",
 # How often an export step is run before its crash counts: Ardour's own crash can come before the
 # file is out.
 EXPORT_ATTEMPTS = 3
-# Frames of Ardour's export objects being torn down, where Ardour 7.3 corrupts its heap on its own.
-ARDOUR_EXPORT_TEARDOWN = re.compile(r"ARDOUR::(PortExport|ExportGraphBuilder|ExportHandler|ExportChannel|ExportStatus|"
-                                    r"ExportFormat|ExportTimespan|ExportFilename|ExportProfileManager|SimpleExport)"
-                                    r"|AudioGrapher::")
+# Where Ardour 7.3 crashes on its own, with no plug-in in the session at all (measured, see the
+# README): its export objects being torn down, where it corrupts its heap, and the thread that reads
+# the MIDNAM files at start-up, whose XML parsing glibc's heap checks stop.
+ARDOURS_OWN_CRASH_SITES = re.compile(r"ARDOUR::(PortExport|ExportGraphBuilder|ExportHandler|ExportChannel|ExportStatus|"
+                                     r"ExportFormat|ExportTimespan|ExportFilename|ExportProfileManager|SimpleExport)"
+                                     r"|AudioGrapher::|MIDI::Name::MidiPatchManager::load_midnams")
 OURS = re.compile(r"ORVANT|orvant::|libORVANT", re.I)
 
 
@@ -196,9 +198,9 @@ class Step:
 
     @property
     def ardours_own(self):
-        """A crash in Ardour's export teardown, as Ardour 7.3 crashes with no plug-in at all."""
+        """A crash where Ardour 7.3 crashes with no plug-in at all, with no frame of ours."""
         return (self.signal in ("SIGSEGV", "SIGABRT") and not self.ours
-                and any(ARDOUR_EXPORT_TEARDOWN.search(frame) for frame in self.frames(self.crashed_thread)))
+                and any(ARDOURS_OWN_CRASH_SITES.search(frame) for frame in self.frames(self.crashed_thread)))
 
     def summary(self):
         if not self.crashed:
