@@ -216,7 +216,7 @@ const LV2_Descriptor Lv2Plugin::descriptor {
 
 } // namespace orvant
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     return index == 0 ? &orvant::Lv2Plugin::descriptor : nullptr;
 }

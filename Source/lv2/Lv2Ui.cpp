@@ -253,7 +253,7 @@ namespace
 
 } // namespace orvant
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
     return index == 0 ? &orvant::uiDescriptor : nullptr;
 }

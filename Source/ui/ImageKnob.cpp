@@ -77,7 +77,7 @@ void ImageKnob::mouseDrag (const juce::MouseEvent& e)
     // The framework's left-right/up-down drag, at a tenth of the speed with shift held.
     const float speed = fineDragging ? ControlGestures::fineDragSpeed : 1.0f;
     const auto moved = (e.position.x - anchorPosition.x) + (anchorPosition.y - e.position.y);
-    const auto proportion = valueToProportionOfLength (anchorValue) + moved * speed / getMouseDragSensitivity();
+    const auto proportion = valueToProportionOfLength (anchorValue) + static_cast<double> (moved * speed) / getMouseDragSensitivity();
     setValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, proportion)), juce::sendNotificationSync);
 }
 

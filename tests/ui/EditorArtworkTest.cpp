@@ -107,7 +107,8 @@ namespace
     // four ninths of the full one's: it must be exactly the picture the full faceplate gives there.
     TEST_P (FaceplateAtScale, IsTheFullOneAsTheWindowDrawsIt)
     {
-        const auto [resourceName, scale] = GetParam();
+        const auto* resourceName = GetParam().resourceName;
+        const int scale = GetParam().scale;
         const auto full = embedded ("ORVANT_2_BG_2_png");
         const auto scaled = embedded (resourceName);
         const int width = 413 * scale, height = 434 * scale;

@@ -401,7 +401,7 @@ namespace
         EXPECT_EQ (tickedItems (w.editor->createBackgroundMenu()),
                    juce::StringArray ("100 %", Styles::row (preset.style).name, preset.name));
 
-        set (w.processor, "mix", preset.mix < 0.5f ? 0.9f : 0.1f);
+        set (w.processor, "mix", raw (w.processor, "mix") < 0.5f ? 0.9f : 0.1f);
         EXPECT_EQ (tickedItems (w.editor->createBackgroundMenu()), juce::StringArray ("100 %"));
     }
 
