@@ -41,7 +41,6 @@ public:
 
     /** The host's scale for the window; the user's zoom multiplies it. */
     void setScaleFactor (float newScale) override;
-    float getHostScale() const noexcept { return hostScale; }
     float getZoom() const noexcept { return zoom; }
     /** The user's zoom: kept as their preference for every window, and applied to this one. */
     void setZoom (float newZoom);

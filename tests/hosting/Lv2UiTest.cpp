@@ -270,6 +270,13 @@ namespace
             idleFor (perStep);
         }
 
+        /** Keys pressed (or let go) as a keyboard would. */
+        void press (const std::vector<KeySym>& keys, bool down)
+        {
+            for (auto key : keys)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), down ? True : False, CurrentTime);
+        }
+
         void moveTo (int x, int y)
         {
             XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
@@ -282,8 +289,7 @@ namespace
             XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
             idleFor (30ms);
 
-            for (auto key : held)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+            press (held, true);
 
             for (int i = 0; i < times; ++i)
             {
@@ -292,8 +298,7 @@ namespace
                 idleFor (button >= 4 ? 10ms : 60ms);
             }
 
-            for (auto key : held)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+            press (held, false);
 
             idleFor (60ms);
         }
@@ -304,13 +309,11 @@ namespace
             XTestFakeMotionEvent (display, -1, x, fromY, CurrentTime);
             idleFor (30ms);
 
-            for (auto key : held)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+            press (held, true);
 
             drag (x, fromY, toY);
 
-            for (auto key : held)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+            press (held, false);
 
             idleFor (60ms);
         }
@@ -318,14 +321,11 @@ namespace
         /** A key typed with the pointer over the window (the keyboard goes where the pointer is). */
         void type (KeySym key, bool shift = false)
         {
-            if (shift)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), True, CurrentTime);
-
-            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
-            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
-
-            if (shift)
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), False, CurrentTime);
+            const std::vector<KeySym> held = shift ? std::vector<KeySym> { XK_Shift_L } : std::vector<KeySym> {};
+            press (held, true);
+            press ({ key }, true);
+            press ({ key }, false);
+            press (held, false);
 
             idleFor (60ms);
         }
