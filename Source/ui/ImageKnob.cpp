@@ -37,6 +37,9 @@ void ImageKnob::mouseDown (const juce::MouseEvent& e)
 {
     ownDrag = false;
 
+    if (onTaken)
+        onTaken();
+
     if (e.mods.isPopupMenu())
     {
         if (onMenuRequested)
@@ -89,11 +92,17 @@ void ImageKnob::mouseUp (const juce::MouseEvent& e)
 
 void ImageKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (onTaken)
+        onTaken();
+
     steps.wheel (*this, wheel, e.mods);
 }
 
 bool ImageKnob::keyPressed (const juce::KeyPress& key)
 {
+    if (onTaken)
+        onTaken();
+
     return steps.key (*this, key);
 }
 

@@ -169,6 +169,9 @@ bool ImageSlider::hitTest (int x, int y)
 
 void ImageSlider::mouseDown (const juce::MouseEvent& e)
 {
+    if (onTaken)
+        onTaken();
+
     if (e.mods.isPopupMenu())
     {
         dragStartAnchor.reset();
@@ -299,12 +302,18 @@ void ImageSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     if (isDragging)
         return;
 
+    if (onTaken)
+        onTaken();
+
     if (steps.wheel (*this, wheel, e.mods))
         showBubbleForAMoment();
 }
 
 bool ImageSlider::keyPressed (const juce::KeyPress& key)
 {
+    if (! isDragging && onTaken)
+        onTaken();
+
     if (isDragging || ! steps.key (*this, key))
         return false;
 

@@ -41,6 +41,8 @@ public:
 
     /** A right-click: the window shows the control's menu. */
     std::function<void()> onMenuRequested;
+    /** The user reaches for the control (a press, the wheel, a key), before it acts on its value. */
+    std::function<void()> onTaken;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void valueChanged() override;

@@ -19,6 +19,20 @@ bool OpeningAnimation::isHeld (const juce::Slider& control)
     return control.isMouseButtonDown() || (imageSlider != nullptr && imageSlider->isBeingDragged());
 }
 
+void OpeningAnimation::release (juce::Slider& control)
+{
+    for (auto& animated : controls)
+        if (animated.control == &control && animated.animating)
+            stop (animated);
+}
+
+void OpeningAnimation::stop (AnimatedControl& animated)
+{
+    // Showing what the parameter holds now, whatever moved it.
+    animated.animating = false;
+    animated.control->setValue (animated.parameterValue->load(), juce::dontSendNotification);
+}
+
 void OpeningAnimation::step()
 {
     if (! active)
@@ -39,9 +53,7 @@ void OpeningAnimation::step()
 
         if (taken || lastFrame)
         {
-            // Stop here, showing what the parameter holds now, whatever moved it.
-            animated.animating = false;
-            animated.control->setValue (current, juce::dontSendNotification);
+            stop (animated);
             continue;
         }
 

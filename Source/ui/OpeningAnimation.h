@@ -20,6 +20,8 @@ public:
 
     /** Adds a control and shows it at its starting point at once. */
     void add (juce::Slider& control, std::atomic<float>& parameterValue);
+    /** The user takes a control: it stops and shows its parameter's value at once. */
+    void release (juce::Slider& control);
     /** One tick of the rise; the last one ends it. */
     void step();
     bool isActive() const noexcept { return active; }
@@ -34,6 +36,7 @@ private:
     };
 
     static bool isHeld (const juce::Slider& control);
+    static void stop (AnimatedControl& animated);
 
     std::vector<AnimatedControl> controls;
     int frame = 0;

@@ -153,10 +153,19 @@ void ORVANTAudioProcessorEditor::offerControlGestures (juce::Slider& control, co
         createControlMenu (control, parameterId).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
     };
 
+    // A gesture during the opening rise starts from the parameter's value, not the risen display.
+    const auto taken = [this, &control] { openingAnimation.release (control); };
+
     if (auto* slider = dynamic_cast<ImageSlider*> (&control))
+    {
         slider->onMenuRequested = requestMenu;
+        slider->onTaken = taken;
+    }
     else if (auto* knob = dynamic_cast<ImageKnob*> (&control))
+    {
         knob->onMenuRequested = requestMenu;
+        knob->onTaken = taken;
+    }
 }
 
 void ORVANTAudioProcessorEditor::parentHierarchyChanged()

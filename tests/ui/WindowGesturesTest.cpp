@@ -50,15 +50,18 @@ namespace
 
     struct Window
     {
-        Window()
+        enum class Rise { over, justOpened };
+
+        explicit Window (Rise rise = Rise::over)
         {
             set (processor, "hue", 0.5f);
             set (processor, "expanse", 0.5f);
             set (processor, "mix", 0.5f);
             editor = std::make_unique<ORVANTAudioProcessorEditor> (processor);
-            editor->timerCallback();
-            for (int i = 0; i < 60; ++i)   // past the opening rise
-                editor->timerCallback();
+
+            if (rise == Rise::over)
+                for (int i = 0; i < 60; ++i)
+                    editor->timerCallback();
         }
 
         ORVANTAudioProcessor processor;
@@ -227,6 +230,31 @@ namespace
 
             EXPECT_NEAR (normalised (w, GetParam().id) - before, step.expected, 2.0e-4f) << step.notches;
             EXPECT_EQ (record.events, juce::String (step.events)) << step.notches << ": each step is one edit";
+        }
+    }
+
+    // A slow host may not have run the opening rise to its end when the user reaches for a control:
+    // the step starts from the parameter's value, not from where the rise shows the control.
+    TEST_P (EachControl, AStepDuringTheOpeningRiseStartsFromTheParametersValue)
+    {
+        const juce::MouseWheelDetails notch { 0.0f, 50.0f / 256.0f, false, false, false };
+        const std::function<void (juce::Slider&)> gestures[] {
+            [&] (juce::Slider& c) { const auto at = c.getLocalBounds().getCentre().toFloat();
+                                    c.mouseWheelMove (MouseEvents::at (c, at, noButton(), at), notch); },
+            [] (juce::Slider& c) { c.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); },
+        };
+
+        for (const auto& gesture : gestures)
+        {
+            Window w (Window::Rise::justOpened);
+            auto& c = control (w, GetParam().id);
+            const auto before = normalised (w, GetParam().id);
+            ASSERT_GT (std::abs (c.valueToProportionOfLength (c.getValue()) - before), 0.1) << "the rise has not begun";
+
+            gesture (c);
+
+            EXPECT_NEAR (normalised (w, GetParam().id), before + 0.01f, 2.0e-4f);
+            EXPECT_NEAR (c.valueToProportionOfLength (c.getValue()), before + 0.01f, 2.0e-4f) << "the control shows it";
         }
     }
 
