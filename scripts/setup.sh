@@ -23,7 +23,7 @@ test_packages=(
     lintian                  # Debian's checks of the package
     clang libclang-rt-14-dev
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
-    dragonfly-reverb-lv2     # the reverb bench/peer-compare.sh measures ORVANT against
+    dragonfly-reverb-lv2 calf-plugins   # the reverbs bench/peer-compare.sh measures ORVANT against
 )
 
 case "${1:-}" in

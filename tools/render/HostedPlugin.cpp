@@ -87,7 +87,7 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginFormatManager> mana
 }
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
-                                                  juce::String& errorMessage)
+                                                  juce::String& errorMessage, const juce::String& lv2Uri)
 {
     if (! bundle.exists())
     {
@@ -119,7 +119,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         manager->addFormat (format);
 
         // JUCE's LV2 host ignores LV2_PATH, so the bundle's own folder is searched explicitly.
-        identifier = lv2UriFromManifest (bundle);
+        identifier = lv2Uri.isNotEmpty() ? lv2Uri : lv2UriFromManifest (bundle);
         format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
     }
 

@@ -10,9 +10,10 @@ class HostedPlugin
 public:
     enum class Format { vst3, lv2 };
 
-    /** Loads the bundle; on failure returns nothing and fills errorMessage. */
+    /** Loads the bundle (for an LV2 bundle, the plug-in lv2Uri names, or else the first one it
+        declares); on failure returns nothing and fills errorMessage. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
-                                               juce::String& errorMessage);
+                                               juce::String& errorMessage, const juce::String& lv2Uri = {});
 
     juce::AudioPluginInstance& instance() noexcept { return *plugin; }
     Format format() const noexcept { return pluginFormat; }

@@ -372,7 +372,7 @@ namespace
         const auto pluginFile = options.plugin.value_or (defaultPluginPath());
 
         juce::String error;
-        auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error);
+        auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error, options.lv2Uri);
 
         if (hosted == nullptr)
             fail (error);
@@ -408,7 +408,7 @@ namespace
 
         const auto pluginFile = options.plugin.value_or (defaultPluginPath());
         juce::String error;
-        const auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error);
+        const auto hosted = HostedPlugin::load (pluginFile, options.sampleRate, options.blockSize, error, options.lv2Uri);
 
         if (hosted == nullptr)
             fail (error);
@@ -431,7 +431,7 @@ namespace
         const auto pluginFile = options.plugin.value_or (defaultPluginPath());
 
         juce::String error;
-        auto hosted = HostedPlugin::load (pluginFile, input.sampleRate, options.blockSize, error);
+        auto hosted = HostedPlugin::load (pluginFile, input.sampleRate, options.blockSize, error, options.lv2Uri);
 
         if (hosted == nullptr)
             fail (error);

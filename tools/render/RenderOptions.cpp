@@ -141,6 +141,12 @@ namespace
             return true;
         }
 
+        if (name == "lv2-uri")
+        {
+            options.lv2Uri = value;
+            return true;
+        }
+
         if (name == "state-in")
         {
             options.stateIn = cwd.getChildFile (value);
@@ -293,6 +299,7 @@ INPUT is a WAV file, 'impulse' (one unit sample) or 'noise:SECONDS' (a white-noi
 Options:
   --plugin PATH        .vst3 or .lv2 bundle (default: the VST3 built beside this tool, or
                        installed with it in ../lib/vst3)
+  --lv2-uri URI        the plug-in of an LV2 bundle that holds several (default: the first)
   --block N            block size in samples (default 512)
   --vary-blocks        blocks of every length from 1 to the block size, in a fixed order
   --again FILE         then stop and start the plug-in as a host does between two exports and

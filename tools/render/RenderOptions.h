@@ -17,6 +17,7 @@ struct RenderOptions
     juce::File outputFile;
 
     std::optional<juce::File> plugin;
+    juce::String lv2Uri;   // which plug-in of an LV2 bundle that holds several
     int blockSize = 512;
     double sampleRate = 48000.0;
     std::optional<double> tailSeconds;
