@@ -37,6 +37,13 @@ namespace
             lanes.setCoefficients (lane, coefficients);
     }
 
+    /** A stage of a left-right pipeline: its two lanes. */
+    void assignStage (BiquadPipeline& chain, size_t stage, const Coefficients& coefficients)
+    {
+        chain.setCoefficients (2 * stage, coefficients);
+        chain.setCoefficients (2 * stage + 1, coefficients);
+    }
+
     float cutoffBelowNyquist (float hz, double sampleRate)
     {
         return static_cast<float> (juce::jmin (static_cast<double> (hz), highestCutoffPerSampleRate * sampleRate));
@@ -55,8 +62,8 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    assign (inputHighPass, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
-    assign (inputLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
+    assignStage (inputBand, 0, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    assignStage (inputBand, 1, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
     const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
     const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
     assign (octaveHighPassAndVoice1Dc, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
@@ -78,6 +85,7 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     scratchBuffer.clear();
 
     voiceBlockSize = spec.maximumBlockSize;
+    chainSteps.assign (voiceBlockSize + numAllpasses - 1, {});
     voicePositions.free();
     voicePositions.calloc (voiceBlockSize);
     for (auto& block : voiceOutput)
@@ -93,12 +101,12 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (int distance = 0; distance < ringLength; ++distance)
         windowAtDistance[static_cast<size_t> (distance)] = grainWindow (distance % grainSize);
 
-    assign (outputLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
-    assign (outputNotch, { leftLane, rightLane }, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
+    assignStage (outputShape, 0, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assignStage (outputShape, 1, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
     assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
 
     for (size_t k = 0; k < numAllpasses; ++k)
-        assign (allpasses[k], { leftLane, rightLane }, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
+        assignStage (allpassChain, k, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
 
     resetFilters();
 
@@ -138,12 +146,29 @@ void ShimmerProcessor::reset()
 
 void ShimmerProcessor::resetFilters() noexcept
 {
-    for (auto* lanes : { &inputHighPass, &inputLowPass, &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
-                         &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2, &outputLowPass, &outputNotch })
+    for (auto* lanes : { &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
+                         &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2 })
         lanes->reset();
 
-    for (auto& lanes : allpasses)
-        lanes.reset();
+    for (auto* chain : { &inputBand, &outputShape, &allpassChain })
+        chain->reset();
+}
+
+void ShimmerProcessor::runChain (BiquadPipeline& chain, size_t lastStage, const float* left, const float* right,
+                                 float* outLeft, float* outRight, int numSamples)
+{
+    chain.process (left, right, numSamples, chainSteps.data());
+
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    {
+        outLeft[i] = chainSteps[i + lastStage][2 * lastStage];
+        outRight[i] = chainSteps[i + lastStage][2 * lastStage + 1];
+    }
+}
+
+void ShimmerProcessor::bandLimitInput (const float* left, const float* right, int numSamples)
+{
+    runChain (inputBand, 1, left, right, scratchBuffer.getWritePointer (0), scratchBuffer.getWritePointer (1), numSamples);
 }
 
 std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) const noexcept
@@ -325,14 +350,10 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, fl
     auto* feed = scratchBuffer.getWritePointer (0);
     auto* diffused = scratchBuffer.getWritePointer (1);
 
+    runChain (outputShape, 1, leftInOut, rightInOut, leftInOut, rightInOut, numSamples);
+
     for (int i = 0; i < numSamples; ++i)
-    {
-        BiquadLanes::Values in { { leftInOut[i], rightInOut[i] } };
-        const auto shaped = outputNotch.processSample (outputLowPass.processSample (in));
-        leftInOut[i] = shaped[leftLane];
-        rightInOut[i] = shaped[rightLane];
-        feed[i] = diffusionFeed * ((shaped[leftLane] + shaped[rightLane]) * 0.5f);
-    }
+        feed[i] = diffusionFeed * ((leftInOut[i] + rightInOut[i]) * 0.5f);
 
     // Every tap reads the same fed signal: it is written once and read at each tap's delay.
     std::fill_n (diffused, numSamples, 0.0f);
@@ -352,16 +373,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, fl
 
 void ShimmerProcessor::smear (float* leftInOut, float* rightInOut, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        BiquadLanes::Values lanes { { leftInOut[i], rightInOut[i] } };
-
-        for (auto& allpass : allpasses)
-            lanes = allpass.processSample (lanes);
-
-        leftInOut[i] = lanes[leftLane];
-        rightInOut[i] = lanes[rightLane];
-    }
+    runChain (allpassChain, numAllpasses - 1, leftInOut, rightInOut, leftInOut, rightInOut, numSamples);
 }
 
 void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
@@ -388,22 +400,7 @@ void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
         dormant = false;
     }
 
-    {
-        const auto* inLeft = buffer.getReadPointer (0);
-        const auto* inRight = buffer.getReadPointer (1);
-        auto* outLeft = scratchBuffer.getWritePointer (0);
-        auto* outRight = scratchBuffer.getWritePointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            BiquadLanes::Values in;
-            in[leftLane] = inLeft[i];
-            in[rightLane] = inRight[i];
-            const auto out = inputLowPass.processSample (inputHighPass.processSample (in));
-            outLeft[i] = out[leftLane];
-            outRight[i] = out[rightLane];
-        }
-    }
+    bandLimitInput (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
 
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "BiquadPipeline.h"
 #include "DelayRing.h"
 #include "WideKernels.h"
 #include "WideVectors.h"
@@ -56,23 +57,32 @@ private:
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
    #endif
+    /** The input's band, into the scratch buffer. */
+    void bandLimitInput (const float* left, const float* right, int numSamples);
     /** The output filters, the diffusion taps and the width, in place. */
     void shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples);
     /** The allpass chain, in place. */
     void smear (float* leftInOut, float* rightInOut, int numSamples);
+    /** Runs a chain of filters over the block; its last stage's outputs go to outLeft and outRight. */
+    void runChain (BiquadPipeline& chain, size_t lastStage, const float* left, const float* right,
+                   float* outLeft, float* outRight, int numSamples);
     void resetFilters() noexcept;
 
     // Filters of the same sample period run side by side: the octave path's on the left and
     // right lanes, the voices' on the voice lanes.
     enum Lane : size_t { leftLane, rightLane, voiceLeft, voiceRight };
-    BiquadLanes inputHighPass, inputLowPass;    BiquadLanes voiceLowPass;              // 1 kHz, fed voice 1 and then voice 2 in each sample period
+    BiquadLanes voiceLowPass;              // 1 kHz, fed voice 1 and then voice 2 in each sample period
     BiquadLanes octaveHighPassAndVoice1Dc; // octave band high-pass | voice 1 DC block
     BiquadLanes octaveLowPassAndVoice2Dc;  // octave band low-pass | voice 2 DC block
     BiquadLanes rectifier1DcAndVoice2LowPass;
     BiquadLanes rectifier2Dc;
     BiquadLanes octaveSmoothing1, octaveSmoothing2;
-    BiquadLanes outputLowPass, outputNotch;
-    std::array<BiquadLanes, numAllpasses> allpasses;
+    // The filters in series, left and right side by side, run as pipelines: the input's band
+    // (high-pass, low-pass), the output's shape (low-pass, notch) and the allpass chain.
+    static constexpr BiquadPipeline::Layout twoStages { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } };
+    BiquadPipeline inputBand { twoStages }, outputShape { twoStages };
+    BiquadPipeline allpassChain { { 2, numAllpasses, { 0, 0, 0, 1, 2, 3, 4, 5 } } };
+    std::vector<BiquadPipeline::Step> chainSteps;
     juce::AudioBuffer<float> ringBuffer;
     juce::AudioBuffer<float> scratchBuffer;
     int writePosition = 0;
