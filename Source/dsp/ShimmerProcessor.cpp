@@ -1,9 +1,5 @@
 #include "ShimmerProcessor.h"
 
-#if ORVANT_AVX2_KERNELS
- #include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 
@@ -49,12 +45,7 @@ namespace
         return static_cast<float> (juce::jmin (static_cast<double> (hz), highestCutoffPerSampleRate * sampleRate));
     }
 
-    // Voices start two grains behind the write point; the right-hand ones a little further on.
-    constexpr float voiceStartGrains = 2.0f, voice1RightOffset = 0.4f, voice2RightOffset = 0.35f;
-
-    constexpr float octave1Gain = 0.2f, octave2Gain = 0.12f, voice1Gain = 0.35f, voice2Gain = 0.35f;
     constexpr float diffusionFeed = 0.03f, diffusionReturn = 0.25f;
-    constexpr float pi = 3.1415927f;
     constexpr float minimumAmount = 0.001f;
 }
 
@@ -62,19 +53,21 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    assignStage (inputBand, 0, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
-    assignStage (inputBand, 1, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
-    const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
+    assignStage (inputAndOctaveBand, 0, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
+    assignStage (inputAndOctaveBand, 1, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
+    assignStage (inputAndOctaveBand, 2, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
+    assignStage (inputAndOctaveBand, 3, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
+
     const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
-    assign (octaveHighPassAndVoice1Dc, { leftLane, rightLane }, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
-    assign (octaveHighPassAndVoice1Dc, { voiceLeft, voiceRight }, *dcBlock);
-    assign (octaveLowPassAndVoice2Dc, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
-    assign (octaveLowPassAndVoice2Dc, { voiceLeft, voiceRight }, *dcBlock);
-    assign (rectifier1DcAndVoice2LowPass, { leftLane, rightLane }, *dcBlock);
-    assign (rectifier1DcAndVoice2LowPass, { voiceLeft, voiceRight }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
-    assign (rectifier2Dc, { leftLane, rightLane }, *dcBlock);
-    assign (octaveSmoothing1, { leftLane, rightLane }, *lowPass5k);
-    assign (octaveSmoothing2, { leftLane, rightLane }, *lowPass5k);
+    assignStage (rectifiers, 0, *dcBlock);
+    assignStage (rectifiers, 1, *dcBlock);
+    const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
+    assignStage (octaveSmoothing, 0, *lowPass5k);
+    assignStage (octaveSmoothing, 1, *lowPass5k);
+
+    assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
+    assign (voiceDcBlocks, { leftLane, rightLane, voice2Left, voice2Right }, *dcBlock);
+    assign (voice2LowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
 
     ringBuffer.setSize (2, ringLength);
     ringBuffer.clear();
@@ -83,9 +76,13 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     const auto maximumBlock = static_cast<int> (spec.maximumBlockSize);
     scratchBuffer.setSize (2, maximumBlock);
     scratchBuffer.clear();
+    octaveBuffer.setSize (2, maximumBlock);
+    octaveBuffer.clear();
 
     voiceBlockSize = spec.maximumBlockSize;
-    chainSteps.assign (voiceBlockSize + numAllpasses - 1, {});
+    chainSteps.assign (inputAndOctaveBand.stepsFor (maximumBlock), {});
+    levels.free();
+    levels.calloc (voiceBlockSize);
     voicePositions.free();
     voicePositions.calloc (voiceBlockSize);
     for (auto& block : voiceOutput)
@@ -103,8 +100,6 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     assignStage (outputShape, 0, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
     assignStage (outputShape, 1, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
-    assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
-
     for (size_t k = 0; k < numAllpasses; ++k)
         assignStage (allpassChain, k, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
 
@@ -124,13 +119,6 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void ShimmerProcessor::placeVoices()
-{
-    const auto grain = static_cast<float> (grainSize);
-    readPosition = { voiceStartGrains * grain, voiceStartGrains * grain + voice1RightOffset * grain,
-                     voiceStartGrains * grain, voiceStartGrains * grain + voice2RightOffset * grain };
-}
-
 void ShimmerProcessor::reset()
 {
     resetFilters();
@@ -146,11 +134,10 @@ void ShimmerProcessor::reset()
 
 void ShimmerProcessor::resetFilters() noexcept
 {
-    for (auto* lanes : { &voiceLowPass, &octaveHighPassAndVoice1Dc, &octaveLowPassAndVoice2Dc, &rectifier1DcAndVoice2LowPass,
-                         &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2 })
+    for (auto* lanes : { &voiceLowPass, &voiceDcBlocks, &voice2LowPass })
         lanes->reset();
 
-    for (auto* chain : { &inputBand, &outputShape, &allpassChain })
+    for (auto* chain : { &inputAndOctaveBand, &rectifiers, &octaveSmoothing, &outputShape, &allpassChain })
         chain->reset();
 }
 
@@ -168,7 +155,21 @@ void ShimmerProcessor::runChain (BiquadPipeline& chain, size_t lastStage, const 
 
 void ShimmerProcessor::bandLimitInput (const float* left, const float* right, int numSamples)
 {
-    runChain (inputBand, 1, left, right, scratchBuffer.getWritePointer (0), scratchBuffer.getWritePointer (1), numSamples);
+    constexpr size_t inputStage = 1, octaveStage = 3;
+    inputAndOctaveBand.process (left, right, numSamples, chainSteps.data());
+
+    auto* inputLeft = scratchBuffer.getWritePointer (0);
+    auto* inputRight = scratchBuffer.getWritePointer (1);
+    auto* octaveLeft = octaveBuffer.getWritePointer (0);
+    auto* octaveRight = octaveBuffer.getWritePointer (1);
+
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    {
+        inputLeft[i] = chainSteps[i + inputStage][2 * inputStage];
+        inputRight[i] = chainSteps[i + inputStage][2 * inputStage + 1];
+        octaveLeft[i] = chainSteps[i + octaveStage][2 * octaveStage];
+        octaveRight[i] = chainSteps[i + octaveStage][2 * octaveStage + 1];
+    }
 }
 
 std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) const noexcept
@@ -178,171 +179,6 @@ std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) c
     const float side = (left - right) * 0.5f * stereoWidth;
     return { mid - side, mid + side };
 }
-
-float ShimmerProcessor::grainWindow (int phase) const noexcept
-{
-    if (phase < fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (phase) / static_cast<float> (fadeLength));
-
-    if (phase > grainSize - fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (grainSize - phase) / static_cast<float> (fadeLength));
-
-    return 1.0f;
-}
-
-void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment, int numSamples)
-{
-    // The read position moves sample by sample; the reads at each position then run side by side.
-    auto* positions = voicePositions.get();
-    float r = readPosition[static_cast<size_t> (voice)];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        positions[i] = r;
-
-        r = r + increment;
-        if (r >= static_cast<float> (ringLength))
-            r = r - static_cast<float> (ringLength);
-        if (r < 0.0f)
-            r = r + static_cast<float> (ringLength);
-    }
-
-    readPosition[static_cast<size_t> (voice)] = r;
-
-    const auto* ring = ringBuffer.getReadPointer (ringChannel);
-    auto* output = voiceOutput[static_cast<size_t> (voice)].get();
-    int i = 0;
-
-   #if ORVANT_AVX2_KERNELS
-    if (gatherReads)
-        i = readVoiceWide (ring, positions, output, numSamples);
-   #endif
-
-    for (; i < numSamples; ++i)
-    {
-        const float position = positions[i];
-        const int whole = static_cast<int> (position);
-        const int j0 = whole % ringLength;
-        const int j1 = (j0 + 1) % ringLength;
-        const float f = position - (position >= 0.0f ? static_cast<float> (whole) : std::floor (position));   // the floor, without a call
-        const float s = ring[j0] * (1.0f - f) + ring[j1] * f;
-
-        const int distance = (whole - writePosition + ringLength) % ringLength;
-        output[i] += s * windowAtDistance[static_cast<size_t> (distance)];
-    }
-}
-
-#if ORVANT_AVX2_KERNELS
-// The same arithmetic as renderVoice's reads, eight positions at a time; returns how many it did.
-// Positions stay in 0..ringLength, so the remainders are masks.
-ORVANT_AVX2_TARGET int ShimmerProcessor::readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept
-{
-    static_assert ((ringLength & (ringLength - 1)) == 0, "remainders by the ring's length are masks");
-    const __m256i lastIndex = _mm256_set1_epi32 (ringLength - 1);
-    const __m256i behindWrite = _mm256_set1_epi32 (ringLength - writePosition);
-    const __m256 one = _mm256_set1_ps (1.0f);
-    int i = 0;
-
-    for (; i + 8 <= numSamples; i += 8)
-    {
-        const __m256 position = _mm256_loadu_ps (positions + i);
-        const __m256i whole = _mm256_cvttps_epi32 (position);
-        const __m256i j0 = _mm256_and_si256 (whole, lastIndex);
-        const __m256i j1 = _mm256_and_si256 (_mm256_add_epi32 (j0, _mm256_set1_epi32 (1)), lastIndex);
-
-        const __m256 nonNegative = _mm256_cmp_ps (position, _mm256_setzero_ps(), _CMP_GE_OQ);
-        const __m256 below = _mm256_blendv_ps (_mm256_floor_ps (position), _mm256_cvtepi32_ps (whole), nonNegative);
-        const __m256 f = _mm256_sub_ps (position, below);
-
-        const __m256 newer = _mm256_i32gather_ps (ring, j0, 4);
-        const __m256 older = _mm256_i32gather_ps (ring, j1, 4);
-        const __m256 s = _mm256_add_ps (_mm256_mul_ps (newer, _mm256_sub_ps (one, f)), _mm256_mul_ps (older, f));
-
-        const __m256i distance = _mm256_and_si256 (_mm256_add_epi32 (whole, behindWrite), lastIndex);
-        const __m256 window = _mm256_i32gather_ps (windowAtDistance.data(), distance, 4);
-        _mm256_storeu_ps (output + i, _mm256_add_ps (_mm256_loadu_ps (output + i), _mm256_mul_ps (s, window)));
-    }
-
-    return i;
-}
-#endif
-
-// The layer runs in three passes over the block, each sample's arithmetic as one pass would do
-// it: shorter chains of filters a pass lets the processor overlap one sample with the next.
-void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
-{
-   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
-    mixSourcesInRegisters (leftOut, rightOut, numSamples);
-   #else
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float v = level.getNextValue();
-        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
-
-        const auto index = static_cast<size_t> (i);
-        BiquadLanes::Values in;
-
-        // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
-        in[leftLane] = voiceOutput[0][index] * gv1;
-        in[rightLane] = voiceOutput[1][index] * gv1;
-        const auto voice1 = voiceLowPass.processSample (in);
-        in[leftLane] = voiceOutput[2][index] * gv2;
-        in[rightLane] = voiceOutput[3][index] * gv2;
-        const auto voice2 = voiceLowPass.processSample (in);
-
-        in = { { scratchBuffer.getSample (0, i), scratchBuffer.getSample (1, i), voice1[leftLane], voice1[rightLane] } };
-        const auto stage1 = octaveHighPassAndVoice1Dc.processSample (in);
-        in = { { stage1[leftLane], stage1[rightLane], voice2[leftLane], voice2[rightLane] } };
-        const auto stage2 = octaveLowPassAndVoice2Dc.processSample (in);
-        in = { { std::abs (stage2[leftLane]), std::abs (stage2[rightLane]), stage2[voiceLeft], stage2[voiceRight] } };
-        const auto stage3 = rectifier1DcAndVoice2LowPass.processSample (in);
-        in = { { std::abs (stage3[leftLane]), std::abs (stage3[rightLane]) } };
-        const auto u2 = rectifier2Dc.processSample (in);
-        in = { { gu1 * stage3[leftLane] + gu2 * u2[leftLane], gu1 * stage3[rightLane] + gu2 * u2[rightLane] } };
-        const auto up = octaveSmoothing2.processSample (octaveSmoothing1.processSample (in));
-
-        leftOut[i] = up[leftLane] + (stage1[voiceLeft] + stage3[voiceLeft]);
-        rightOut[i] = up[rightLane] + (stage1[voiceRight] + stage3[voiceRight]);
-    }
-   #endif
-}
-
-#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
-// mixSources' arithmetic with the lanes moved between the filters by shuffles rather than
-// through memory; lanes no filter output uses carry zeros, as there.
-void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)
-{
-    using Lanes = BiquadLanes::Lanes;
-    const auto run = [] (BiquadLanes& filter, __m128 in) { return filter.processSample (Lanes::fromNative (in)).value; };
-    const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
-    const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
-    const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-    const auto* input = scratchBuffer.getReadPointer (0);
-    const auto* inputRight = scratchBuffer.getReadPointer (1);
-
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
-    {
-        const float v = level.getNextValue();
-        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
-
-        // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
-        const __m128 voice1 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
-        const __m128 voice2 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
-
-        const __m128 stage1 = run (octaveHighPassAndVoice1Dc, _mm_movelh_ps (pair (input[i], inputRight[i]), voice1));
-        const __m128 stage2 = run (octaveLowPassAndVoice2Dc, _mm_movelh_ps (stage1, voice2));
-        const __m128 stage3 = run (rectifier1DcAndVoice2LowPass, _mm_and_ps (stage2, magnitudeOfPair));
-        const __m128 u2 = run (rectifier2Dc, _mm_and_ps (_mm_and_ps (stage3, magnitudeOfPair), pairOnly));
-        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (gu1), stage3), _mm_mul_ps (_mm_set1_ps (gu2), u2)), pairOnly);
-        const __m128 up = run (octaveSmoothing2, run (octaveSmoothing1, octaves));
-
-        const __m128 voices = _mm_add_ps (stage1, stage3);
-        const __m128 out = _mm_add_ps (up, _mm_movehl_ps (voices, voices));
-        _mm_store_ss (leftOut + i, out);
-        _mm_store_ss (rightOut + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-}
-#endif
 
 ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
 {
