@@ -114,6 +114,32 @@ public:
         return out;
     }
 
+   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
+    /** The filters held in registers through a run of samples (a loop of several filters would
+        otherwise load and store their states at every sample); the same operations in the same
+        order. Taken with hold(), handed back with release(). */
+    struct Held
+    {
+        __m128 b0, b1, b2, a1, a2, state1, state2;
+
+        __m128 processSample (__m128 in) noexcept
+        {
+            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), state1);
+            state1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), state2);
+            state2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
+            return out;
+        }
+    };
+
+    Held hold() const noexcept { return { b0.value, b1.value, b2.value, a1.value, a2.value, state1.value, state2.value }; }
+
+    void release (const Held& held) noexcept
+    {
+        state1 = Lanes::fromNative (held.state1);
+        state2 = Lanes::fromNative (held.state2);
+    }
+   #endif
+
 private:
     Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f);
     Lanes a1 = Lanes::expand (0.0f), a2 = Lanes::expand (0.0f);

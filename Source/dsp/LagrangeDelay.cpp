@@ -44,7 +44,7 @@ void LagrangeDelay::setDelay (float delaySamples) noexcept
     c4 = d1 * d2 / 6.f;
 }
 
-void LagrangeDelay::process (const float* in, float* out, int count) noexcept
+ORVANT_WIDE_VECTORS void LagrangeDelay::process (const float* in, float* out, int count) noexcept
 {
     const size_t size = buffer.size();
 

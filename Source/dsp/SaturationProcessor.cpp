@@ -1,6 +1,7 @@
 #include "SaturationProcessor.h"
 #include "Finite.h"
 #include "Smoothing.h"
+#include "WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ void SaturationProcessor::processInOrder (float* samples, int numSamples)
     end is known the right is run again from it only until it meets the guessed run's state (at
     worst to the block's end, the cost of running in order). Every sample gets the operations, in
     the order, of running left and then right. */
-void SaturationProcessor::processStereo (float* left, float* right, int numSamples)
+ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float* right, int numSamples)
 {
     const auto n = static_cast<size_t> (numSamples);
 

@@ -51,29 +51,32 @@ void ShimmerProcessor::mixVoices (float* leftOut, float* rightOut, int numSample
 #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
 // mixVoices' arithmetic with the lanes moved between the filters by shuffles rather than through
 // memory; lanes no filter output uses carry zeros, as there.
-void ShimmerProcessor::mixVoicesInRegisters (float* leftOut, float* rightOut, int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::mixVoicesInRegisters (float* leftOut, float* rightOut, int numSamples)
 {
-    using Lanes = BiquadLanes::Lanes;
-    const auto run = [] (BiquadLanes& filter, __m128 in) { return filter.processSample (Lanes::fromNative (in)).value; };
     const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
+    auto lowPass = voiceLowPass.hold(), dcBlocks = voiceDcBlocks.hold(), voice2Shaping = voice2LowPass.hold();
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
         const float gv1 = voice1Gain * levels[i], gv2 = voice2Gain * levels[i];
 
-        const __m128 voice1 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
-        const __m128 voice2 = run (voiceLowPass, _mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
-        const __m128 dcBlocked = run (voiceDcBlocks, _mm_movelh_ps (voice1, voice2));
-        const __m128 voice2Shaped = run (voice2LowPass, _mm_movehl_ps (_mm_setzero_ps(), dcBlocked));
+        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
+        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
+        const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
+        const __m128 voice2Shaped = voice2Shaping.processSample (_mm_movehl_ps (_mm_setzero_ps(), dcBlocked));
 
         const __m128 out = _mm_add_ps (dcBlocked, voice2Shaped);
         _mm_store_ss (leftOut + i, out);
         _mm_store_ss (rightOut + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
     }
+
+    voiceLowPass.release (lowPass);
+    voiceDcBlocks.release (dcBlocks);
+    voice2LowPass.release (voice2Shaping);
 }
 #endif
 
-void ShimmerProcessor::addOctaves (float* leftInOut, float* rightInOut, int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::addOctaves (float* leftInOut, float* rightInOut, int numSamples)
 {
     const auto n = static_cast<size_t> (numSamples);
     auto* octaveLeft = octaveBuffer.getWritePointer (0);

@@ -36,7 +36,7 @@ float ShimmerProcessor::grainWindow (int phase) const noexcept
     return 1.0f;
 }
 
-void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment, int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment, int numSamples)
 {
     // The read position moves sample by sample; the reads at each position then run side by side.
     auto* positions = voicePositions.get();

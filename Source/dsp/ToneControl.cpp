@@ -134,7 +134,7 @@ void ToneControl::buildShelves()
     useCoefficients();
 }
 
-void ToneControl::process (juce::AudioBuffer<float>& buffer)
+ORVANT_WIDE_VECTORS void ToneControl::process (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 

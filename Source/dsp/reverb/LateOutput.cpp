@@ -58,7 +58,7 @@ namespace reverb
         outputHighPass.reset();
     }
 
-    void LateOutput::process (const ChunkLanes& lines, const float* earlyLeft, const float* earlyRight,
+    ORVANT_WIDE_VECTORS void LateOutput::process (const ChunkLanes& lines, const float* earlyLeft, const float* earlyRight,
                               float* left, float* right, int count, float width) noexcept
     {
         sumLines (lines, count);
@@ -132,7 +132,7 @@ namespace reverb
         }
     }
 
-    void LateOutput::clip (const float* earlyLeft, const float* earlyRight, float* left, float* right, int count) const noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::clip (const float* earlyLeft, const float* earlyRight, float* left, float* right, int count) const noexcept
     {
         size_t i = 0;
 
