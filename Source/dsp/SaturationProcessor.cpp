@@ -3,6 +3,10 @@
 #include "Smoothing.h"
 #include "WideVectors.h"
 
+#if ORVANT_SSE_KERNELS
+ #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,6 +28,11 @@ namespace
     constexpr float thresholdAtUnityDrive = 0.4f, thresholdPerDrive = 0.035f, minimumThreshold = 0.05f;
     constexpr float clippedShare = 0.9f, envelopeShare = 0.1f, outputScale = 0.85f;
     constexpr float outputLimit = 2.0f;
+
+    // A stereo block at least this long runs its envelope in segments side by side: each
+    // segment's guessed run is long enough to meet its true one.
+    constexpr size_t segmentedBlockLength = 128;
+    constexpr size_t numSegments = 8;
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
 
@@ -51,6 +60,13 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     gains.assign (2 * blockSize, 0.0f);
     rightInput.assign (blockSize, 0.0f);
     guessedRightStates.assign (blockSize, 0.0f);
+
+    const auto segmentLength = (2 * blockSize + numSegments - 1) / numSegments;
+    envelopeInputs.assign (2 * blockSize, 0.0f);
+    envelopeStates.assign (2 * blockSize, 0.0f);
+    segmentInputs.assign (numSegments * segmentLength, 0.0f);
+    segmentDrives.assign (numSegments * segmentLength, 0.0f);
+    segmentStates.assign (numSegments * segmentLength, 0.0f);
 
     updateTiltEQ();
     reset();
@@ -203,6 +219,24 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
         std::fill_n (gains.begin(), 2 * n, outputGainFor (smoothedOutputGainDb.getTargetValue()));
     }
 
+   #if ORVANT_SSE_KERNELS
+    if (n >= segmentedBlockLength)
+    {
+        runEnvelopeInSegments (left, right, n);
+        auto low = lowShelf, high = highShelf;
+
+        for (size_t i = 0; i < n; ++i)
+            left[i] = filterAndLimit (low, high, outputScale * envelopeStates[i], gains[i]);
+
+        for (size_t i = 0; i < n; ++i)
+            right[i] = filterAndLimit (low, high, outputScale * envelopeStates[n + i], gains[n + i]);
+
+        lowShelf = low;
+        highShelf = high;
+        return;
+    }
+   #endif
+
     // Local copies, which the compiler can keep in registers across the writes to the block.
     auto low = lowShelf, high = highShelf;
     float leftState = envelope, guessedRightState = envelope;
@@ -245,5 +279,111 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     lowShelf = low;
     highShelf = high;
 }
+
+#if ORVANT_SSE_KERNELS
+/*  The same idea as the stereo run's, carried further for long blocks: the envelope's path through
+    the left channel and on through the right is cut into eight segments, each run from a guess
+    (the envelope the block starts with) beside the others, four to a register. Then, segment by
+    segment, the true run is taken up from the previous segment's true end until it meets the
+    guessed one. Every state is what running in order gives, operation for operation. */
+void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples)
+{
+    const size_t total = 2 * numSamples;
+    const size_t segmentLength = (total + numSegments - 1) / numSegments;
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        envelopeInputs[i] = usableInput (left[i]);
+        envelopeInputs[numSamples + i] = usableInput (right[i]);
+    }
+
+    // Turned segment by segment: step t of segment k at t * numSegments + k. The last segment
+    // may be short; what it runs past the block is never used.
+    for (size_t k = 0; k < numSegments; ++k)
+    {
+        for (size_t t = 0; t < segmentLength; ++t)
+        {
+            const size_t index = k * segmentLength + t;
+            const bool inBlock = index < total;
+            segmentInputs[t * numSegments + k] = inBlock ? envelopeInputs[index] : 0.0f;
+            segmentDrives[t * numSegments + k] = inBlock ? drives[index] : drives[total - 1];
+        }
+    }
+
+    runSegmentsSideBySide (segmentLength);
+
+    for (size_t k = 0; k < numSegments; ++k)
+        for (size_t t = 0; t < segmentLength && k * segmentLength + t < total; ++t)
+            envelopeStates[k * segmentLength + t] = segmentStates[t * numSegments + k];
+
+    // The first segment ran from the true state; each next one takes up the true run.
+    float state = envelopeStates[segmentLength - 1];
+
+    for (size_t from = segmentLength; from < total; from += segmentLength)
+        state = rejoinGuessedRun (state, from, std::min (total, from + segmentLength));
+
+    envelope = state;
+}
+
+float SaturationProcessor::rejoinGuessedRun (float state, size_t from, size_t to) noexcept
+{
+    for (size_t i = from; i < to; ++i)
+    {
+        state = nextEnvelopeState (state, envelopeInputs[i], drives[i]);
+
+        if (std::memcmp (&state, &envelopeStates[i], sizeof (float)) == 0)
+            return envelopeStates[to - 1];
+
+        envelopeStates[i] = state;
+    }
+
+    return state;
+}
+
+// nextEnvelopeState's operations, in order, on four segments a register, two registers a step.
+ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t steps)
+{
+    static_assert (numSegments == 8, "two registers of four segments");
+    const float t = (hue - 0.5f) * 2.0f;
+    // clipLimits: the hue raises one side's limit above the threshold.
+    const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
+    const __m128 negativeScale = _mm_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
+    const bool positiveScaled = ! (t > 0.0f), negativeScaled = t > 0.0f;
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+
+    const auto next = [&] (__m128 state, __m128 x, __m128 d)
+    {
+        const __m128 e = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeMemory), state), state),
+                                                  _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeInput), x), x)));
+        const __m128 k = _mm_mul_ps (d, _mm_add_ps (_mm_set1_ps (baseDrive), _mm_mul_ps (_mm_set1_ps (envelopeDrive), e)));
+        const __m128 y = _mm_mul_ps (_mm_mul_ps (x, k), _mm_set1_ps (curveGain));
+
+        // std::max (minimumThreshold, v) is v where minimumThreshold < v: maxps (v, minimum).
+        const __m128 threshold = _mm_max_ps (_mm_sub_ps (_mm_set1_ps (thresholdAtUnityDrive),
+                                                         _mm_mul_ps (_mm_sub_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (thresholdPerDrive))),
+                                             _mm_set1_ps (minimumThreshold));
+        const __m128 positiveLimit = positiveScaled ? _mm_mul_ps (threshold, positiveScale) : threshold;
+        const __m128 negativeLimit = negativeScaled ? _mm_mul_ps (threshold, negativeScale) : threshold;
+
+        // a < b ? a : b is minps (a, b), a > b ? a : b is maxps (a, b), NaN included.
+        const __m128 belowTop = _mm_min_ps (positiveLimit, y);
+        const __m128 z = _mm_max_ps (_mm_xor_ps (negativeLimit, signBit), belowTop);
+        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (clippedShare), z), _mm_mul_ps (_mm_set1_ps (envelopeShare), e));
+    };
+
+    // The first segment starts from the block's envelope, the others from it as their guess.
+    __m128 low = _mm_set1_ps (envelope), high = low;
+
+    for (size_t step = 0; step < steps; ++step)
+    {
+        const float* x = segmentInputs.data() + step * numSegments;
+        const float* d = segmentDrives.data() + step * numSegments;
+        low = next (low, _mm_loadu_ps (x), _mm_loadu_ps (d));
+        high = next (high, _mm_loadu_ps (x + 4), _mm_loadu_ps (d + 4));
+        _mm_storeu_ps (segmentStates.data() + step * numSegments, low);
+        _mm_storeu_ps (segmentStates.data() + step * numSegments + 4, high);
+    }
+}
+#endif
 
 } // namespace orvant

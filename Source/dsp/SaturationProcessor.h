@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "WideVectors.h"
 
 #include <limits>
 #include <vector>
@@ -42,6 +43,14 @@ private:
     float nextEnvelopeState (float state, float x, float d) const noexcept;
     void processInOrder (float* samples, int numSamples);
     void processStereo (float* left, float* right, int numSamples);
+    /** A stereo block's envelope in segments run side by side; the states go to envelopeStates. */
+    void runEnvelopeInSegments (const float* left, const float* right, size_t numSamples);
+   #if ORVANT_SSE_KERNELS
+    void runSegmentsSideBySide (size_t steps);
+   #endif
+    /** Runs the samples from..to of the block's envelope again from the true state until it meets
+        the guessed run; returns the state at to - 1. */
+    float rejoinGuessedRun (float state, size_t from, size_t to) noexcept;
     void updateTiltEQ();
     /** The output gain for a level in dB, recomputed only when the level moves. */
     float outputGainFor (float dB) noexcept;
@@ -56,6 +65,9 @@ private:
     // A stereo block's drive and output gain for every sample in the order they are drawn (left,
     // then right), the right channel's input, and the states its guessed run went through.
     std::vector<float> drives, gains, rightInput, guessedRightStates;
+    // A long block's envelope: its inputs and the states it passes through, left then right, and
+    // the same inputs and drives turned segment by segment for the side-by-side run.
+    std::vector<float> envelopeInputs, envelopeStates, segmentInputs, segmentDrives, segmentStates;
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     Biquad lowShelf, highShelf;
