@@ -2,7 +2,6 @@
 #include "WideKernels.h"
 
 #include <algorithm>
-#include <cmath>
 
 #if ORVANT_AVX2_KERNELS
  #include <immintrin.h>
@@ -27,10 +26,6 @@ BiquadPipeline::BiquadPipeline (Layout chosenLayout) noexcept
     }
 
     wide = WideKernels::inUse();
-    rectifying = std::find (layout.rectify.begin(), layout.rectify.end(), true) != layout.rectify.end();
-
-    for (size_t lane = 0; lane < numLanes; ++lane)
-        magnitudeMask[lane] = layout.rectify[lane] ? 0x7fffffff : -1;
 }
 
 void BiquadPipeline::setCoefficients (size_t lane, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
@@ -78,8 +73,7 @@ void BiquadPipeline::processPortably (const float* left, const float* right, int
         {
             const auto stage = static_cast<size_t> (stageOfLane[lane]);
             const float fresh = j < n ? (lane % 2 == 0 ? left[j] : right[j]) : 0.0f;
-            const float fed = stage == 0 ? fresh : previous[static_cast<size_t> (layout.feed[lane])];
-            const float in = layout.rectify[lane] ? std::abs (fed) : fed;
+            const float in = stage == 0 ? fresh : previous[static_cast<size_t> (layout.feed[lane])];
 
             out[lane] = (b0[lane] * in) + state1[lane];
 
@@ -105,7 +99,6 @@ namespace
         __m256 state1, state2, previous;
         __m256i feed, stage, usedLanes, samples;
         __m256 firstStage;
-        __m256 magnitude;   // clears the sign of the lanes that rectify
         const float* left;
         const float* right;
         size_t count;
@@ -118,16 +111,13 @@ namespace
         }
 
         /** Steps from..to; everyLaneValid where every lane has a sample of this run. */
-        template <bool everyLaneValid, bool rectifying>
+        template <bool everyLaneValid>
         ORVANT_AVX2_TARGET void run (size_t from, size_t to) noexcept
         {
             for (size_t j = from; j < to; ++j)
             {
                 const __m256 fresh = everyLaneValid || j < count ? freshAt (j) : _mm256_setzero_ps();
-                __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), fresh, firstStage);
-
-                if constexpr (rectifying)
-                    in = _mm256_and_ps (in, magnitude);
+                const __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), fresh, firstStage);
 
                 const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
                 const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
@@ -169,23 +159,12 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const fl
                 _mm256_cmpgt_epi32 (_mm256_set1_epi32 (static_cast<int> (layout.numStages)), stage),
                 _mm256_set1_epi32 (count),
                 _mm256_castsi256_ps (_mm256_cmpeq_epi32 (stage, _mm256_setzero_si256())),
-                _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (magnitudeMask.data()))),
                 left, right, static_cast<size_t> (count), steps };
 
     const size_t filled = layout.numStages - 1, total = stepsFor (count);
-
-    if (rectifying)
-    {
-        r.run<false, true> (0, filled);
-        r.run<true, true> (filled, r.count);
-        r.run<false, true> (std::max (filled, r.count), total);
-    }
-    else
-    {
-        r.run<false, false> (0, filled);
-        r.run<true, false> (filled, r.count);
-        r.run<false, false> (std::max (filled, r.count), total);
-    }
+    r.run<false> (0, filled);
+    r.run<true> (filled, r.count);
+    r.run<false> (std::max (filled, r.count), total);
 
     _mm256_store_ps (state1.data(), r.state1);
     _mm256_store_ps (state2.data(), r.state2);

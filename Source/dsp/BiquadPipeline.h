@@ -30,8 +30,6 @@ public:
         size_t numStages = 1;
         /** For each lane past the first stage, the lane of the previous step's output it takes. */
         std::array<int, numLanes> feed {};
-        /** Lanes that take the magnitude of what they are fed (a full-wave rectifier before the filter). */
-        std::array<bool, numLanes> rectify {};
     };
 
     explicit BiquadPipeline (Layout chosenLayout) noexcept;
@@ -56,10 +54,8 @@ private:
     Layout layout;
     /** Lane by lane: the stage it belongs to, or numLanes for an unused lane. */
     alignas (32) std::array<int, numLanes> stageOfLane {};
-    alignas (32) std::array<int, numLanes> magnitudeMask {};   // lane by lane: all bits, or all but the sign
     alignas (32) Step b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, state1 {}, state2 {};
     bool wide = false;
-    bool rectifying = false;
 };
 
 } // namespace orvant

@@ -59,15 +59,14 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     assignStage (inputAndOctaveBand, 3, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
 
     const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
-    assignStage (rectifiers, 0, *dcBlock);
-    assignStage (rectifiers, 1, *dcBlock);
     const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
-    assignStage (octaveSmoothing, 0, *lowPass5k);
-    assignStage (octaveSmoothing, 1, *lowPass5k);
-
     assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
     assign (voiceDcBlocks, { leftLane, rightLane, voice2Left, voice2Right }, *dcBlock);
-    assign (voice2LowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assign (rectifier1DcAndVoice2LowPass, { leftLane, rightLane }, *dcBlock);
+    assign (rectifier1DcAndVoice2LowPass, { voice2Left, voice2Right }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assign (rectifier2Dc, { leftLane, rightLane }, *dcBlock);
+    assign (octaveSmoothing1, { leftLane, rightLane }, *lowPass5k);
+    assign (octaveSmoothing2, { leftLane, rightLane }, *lowPass5k);
 
     ringBuffer.setSize (2, ringLength);
     ringBuffer.clear();
@@ -81,8 +80,6 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     voiceBlockSize = spec.maximumBlockSize;
     chainSteps.assign (inputAndOctaveBand.stepsFor (maximumBlock), {});
-    levels.free();
-    levels.calloc (voiceBlockSize);
     voicePositions.free();
     voicePositions.calloc (voiceBlockSize);
     for (auto& block : voiceOutput)
@@ -134,10 +131,10 @@ void ShimmerProcessor::reset()
 
 void ShimmerProcessor::resetFilters() noexcept
 {
-    for (auto* lanes : { &voiceLowPass, &voiceDcBlocks, &voice2LowPass })
+    for (auto* lanes : { &voiceLowPass, &voiceDcBlocks, &rectifier1DcAndVoice2LowPass, &rectifier2Dc, &octaveSmoothing1, &octaveSmoothing2 })
         lanes->reset();
 
-    for (auto* chain : { &inputAndOctaveBand, &rectifiers, &octaveSmoothing, &outputShape, &allpassChain })
+    for (auto* chain : { &inputAndOctaveBand, &outputShape, &allpassChain })
         chain->reset();
 }
 

@@ -56,13 +56,9 @@ private:
     void bandLimitInput (const float* left, const float* right, int numSamples);
     /** The octave partials and the voices, filtered and summed, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
-    /** The voices' filters, their sum written to the block. */
-    void mixVoices (float* leftOut, float* rightOut, int numSamples);
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
-    void mixVoicesInRegisters (float* leftOut, float* rightOut, int numSamples);
+    void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
    #endif
-    /** The octave band rectified twice, weighted, smoothed and added to the block. */
-    void addOctaves (float* leftInOut, float* rightInOut, int numSamples);
     /** The output filters, the diffusion taps and the width, in place. */
     void shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples);
     /** The allpass chain, in place. */
@@ -73,26 +69,25 @@ private:
     void resetFilters() noexcept;
 
     // Filters in series run as pipelines, left and right side by side (see BiquadPipeline): the
-    // input's band then the octave band (high-pass, low-pass, high-pass, low-pass); the octave
-    // partials' DC blocks, each after a full-wave rectifier; their smoothing; the output's shape
-    // (low-pass, notch); the allpass chain.
-    static constexpr BiquadPipeline::Layout twoStages { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } };
+    // input's band then the octave band (high-pass, low-pass, high-pass, low-pass); the output's
+    // shape (low-pass, notch); the allpass chain.
     static constexpr BiquadPipeline::Layout fourStages { 2, 4, { 0, 0, 0, 1, 2, 3, 4, 5 } };
     BiquadPipeline inputAndOctaveBand { fourStages };
-    BiquadPipeline rectifiers { { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 }, { true, true, true, true } } };
-    BiquadPipeline octaveSmoothing { twoStages }, outputShape { twoStages };
+    BiquadPipeline outputShape { { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } } };
     BiquadPipeline allpassChain { fourStages };
     static_assert (numAllpasses == 4, "the allpass chain fills a pipeline");
-    // The voices' filters, lanes side by side as each sample needs them.
-    enum Lane : size_t { leftLane, rightLane, voice2Left, voice2Right };
-    BiquadLanes voiceLowPass;    // 1 kHz, fed voice 1 and then voice 2 in each sample period
-    BiquadLanes voiceDcBlocks;   // voice 1 | voice 2
-    BiquadLanes voice2LowPass;
     std::vector<BiquadPipeline::Step> chainSteps;
+    // The sources' filters of a sample period, side by side where they do not wait for one
+    // another: voice lanes on the right.
+    enum Lane : size_t { leftLane, rightLane, voice2Left, voice2Right };
+    BiquadLanes voiceLowPass;                   // 1 kHz, fed voice 1 and then voice 2 in each sample period
+    BiquadLanes voiceDcBlocks;                  // voice 1 | voice 2
+    BiquadLanes rectifier1DcAndVoice2LowPass;   // the first partial's DC block | voice 2's low-pass
+    BiquadLanes rectifier2Dc;
+    BiquadLanes octaveSmoothing1, octaveSmoothing2;
     juce::AudioBuffer<float> ringBuffer;
     juce::AudioBuffer<float> scratchBuffer;
-    juce::AudioBuffer<float> octaveBuffer;   // the octave path, left and right
-    juce::HeapBlock<float> levels;           // the layer's level, sample by sample
+    juce::AudioBuffer<float> octaveBuffer;   // the octave band, left and right
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;

@@ -1,7 +1,9 @@
 #include "ShimmerProcessor.h"
 
-// The layer's sources: octave-up partials of the input (full-wave rectification) and the read
-// voices, each through its filters, summed.
+// The layer's sources: octave-up partials of the input's band (full-wave rectification) and the
+// read voices, each through its filters, summed. The filters of a sample period that do not wait
+// for one another share a register's lanes, and the whole mix runs as one loop, so that the
+// processor overlaps each filter's chain of dependent operations with the others'.
 namespace orvant
 {
 
@@ -12,22 +14,16 @@ namespace
 
 void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
-        levels[i] = level.getNextValue();
-
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
-    mixVoicesInRegisters (leftOut, rightOut, numSamples);
+    mixSourcesInRegisters (leftOut, rightOut, numSamples);
    #else
-    mixVoices (leftOut, rightOut, numSamples);
-   #endif
-    addOctaves (leftOut, rightOut, numSamples);
-}
+    const auto* octaveLeft = octaveBuffer.getReadPointer (0);
+    const auto* octaveRight = octaveBuffer.getReadPointer (1);
 
-void ShimmerProcessor::mixVoices (float* leftOut, float* rightOut, int numSamples)
-{
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const float gv1 = voice1Gain * levels[i], gv2 = voice2Gain * levels[i];
+        const float v = level.getNextValue();
+        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
         BiquadLanes::Values in;
 
         // One 1 kHz filter per channel, fed voice 1 and then voice 2 in the same sample period.
@@ -40,66 +36,62 @@ void ShimmerProcessor::mixVoices (float* leftOut, float* rightOut, int numSample
 
         in = { { voice1[leftLane], voice1[rightLane], voice2[leftLane], voice2[rightLane] } };
         const auto dcBlocked = voiceDcBlocks.processSample (in);
-        in = { { dcBlocked[voice2Left], dcBlocked[voice2Right] } };
-        const auto voice2Shaped = voice2LowPass.processSample (in);
+        in = { { std::abs (octaveLeft[i]), std::abs (octaveRight[i]), dcBlocked[voice2Left], dcBlocked[voice2Right] } };
+        const auto stage = rectifier1DcAndVoice2LowPass.processSample (in);
+        in = { { std::abs (stage[leftLane]), std::abs (stage[rightLane]) } };
+        const auto u2 = rectifier2Dc.processSample (in);
+        in = { { gu1 * stage[leftLane] + gu2 * u2[leftLane], gu1 * stage[rightLane] + gu2 * u2[rightLane] } };
+        const auto up = octaveSmoothing2.processSample (octaveSmoothing1.processSample (in));
 
-        leftOut[i] = dcBlocked[leftLane] + voice2Shaped[leftLane];
-        rightOut[i] = dcBlocked[rightLane] + voice2Shaped[rightLane];
+        leftOut[i] = up[leftLane] + (dcBlocked[leftLane] + stage[voice2Left]);
+        rightOut[i] = up[rightLane] + (dcBlocked[rightLane] + stage[voice2Right]);
     }
+   #endif
 }
 
 #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
-// mixVoices' arithmetic with the lanes moved between the filters by shuffles rather than through
-// memory; lanes no filter output uses carry zeros, as there.
-ORVANT_WIDE_VECTORS void ShimmerProcessor::mixVoicesInRegisters (float* leftOut, float* rightOut, int numSamples)
+// mixSources' arithmetic with the filters held in registers and the lanes moved between them by
+// shuffles rather than through memory; lanes no filter output uses carry zeros, as there.
+ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)
 {
     const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
-    auto lowPass = voiceLowPass.hold(), dcBlocks = voiceDcBlocks.hold(), voice2Shaping = voice2LowPass.hold();
+    const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
+    const __m128 magnitudeOfPairOnly = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, 0, 0));
+    const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const auto* octaveLeft = octaveBuffer.getReadPointer (0);
+    const auto* octaveRight = octaveBuffer.getReadPointer (1);
+
+    auto lowPass = voiceLowPass.hold(), dcBlocks = voiceDcBlocks.hold(), stageFilters = rectifier1DcAndVoice2LowPass.hold();
+    auto secondRectifier = rectifier2Dc.hold(), smoothing1 = octaveSmoothing1.hold(), smoothing2 = octaveSmoothing2.hold();
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const float gv1 = voice1Gain * levels[i], gv2 = voice2Gain * levels[i];
+        const float v = level.getNextValue();
+        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
 
         const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
         const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
         const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
-        const __m128 voice2Shaped = voice2Shaping.processSample (_mm_movehl_ps (_mm_setzero_ps(), dcBlocked));
 
-        const __m128 out = _mm_add_ps (dcBlocked, voice2Shaped);
+        const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (pair (octaveLeft[i], octaveRight[i]), _mm_movehl_ps (dcBlocked, dcBlocked)),
+                                                                     magnitudeOfPair));
+        const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));
+        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (gu1), stage), _mm_mul_ps (_mm_set1_ps (gu2), u2)), pairOnly);
+        const __m128 up = smoothing2.processSample (smoothing1.processSample (octaves));
+
+        const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stage, stage));
+        const __m128 out = _mm_add_ps (up, voices);
         _mm_store_ss (leftOut + i, out);
         _mm_store_ss (rightOut + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
     voiceLowPass.release (lowPass);
     voiceDcBlocks.release (dcBlocks);
-    voice2LowPass.release (voice2Shaping);
+    rectifier1DcAndVoice2LowPass.release (stageFilters);
+    rectifier2Dc.release (secondRectifier);
+    octaveSmoothing1.release (smoothing1);
+    octaveSmoothing2.release (smoothing2);
 }
 #endif
-
-ORVANT_WIDE_VECTORS void ShimmerProcessor::addOctaves (float* leftInOut, float* rightInOut, int numSamples)
-{
-    const auto n = static_cast<size_t> (numSamples);
-    auto* octaveLeft = octaveBuffer.getWritePointer (0);
-    auto* octaveRight = octaveBuffer.getWritePointer (1);
-
-    // The first partial is the band's magnitude without its DC, the second that one's magnitude
-    // without its DC: sample i's first in step i, its second in step i + 1.
-    rectifiers.process (octaveLeft, octaveRight, numSamples, chainSteps.data());
-
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float gu1 = octave1Gain * levels[i], gu2 = octave2Gain * levels[i];
-        octaveLeft[i] = gu1 * chainSteps[i][0] + gu2 * chainSteps[i + 1][2];
-        octaveRight[i] = gu1 * chainSteps[i][1] + gu2 * chainSteps[i + 1][3];
-    }
-
-    octaveSmoothing.process (octaveLeft, octaveRight, numSamples, chainSteps.data());
-
-    for (size_t i = 0; i < n; ++i)
-    {
-        leftInOut[i] = chainSteps[i + 1][2] + leftInOut[i];
-        rightInOut[i] = chainSteps[i + 1][3] + rightInOut[i];
-    }
-}
 
 } // namespace orvant

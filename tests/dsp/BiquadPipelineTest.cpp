@@ -72,9 +72,9 @@ namespace
                 for (size_t lane = 0; lane < usedLanes; ++lane)
                 {
                     const size_t stage = lane / layout.lanesPerStage;
-                    const float fed = stage == 0 ? (lane % 2 == 0 ? left[i] : right[i])
-                                                 : expected[static_cast<size_t> (layout.feed[lane])];
-                    expected[lane] = plain[lane].processSample (layout.rectify[lane] ? std::abs (fed) : fed);
+                    const float in = stage == 0 ? (lane % 2 == 0 ? left[i] : right[i])
+                                                : expected[static_cast<size_t> (layout.feed[lane])];
+                    expected[lane] = plain[lane].processSample (in);
                 }
 
                 for (size_t lane = 0; lane < usedLanes; ++lane)
@@ -94,7 +94,6 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Layouts, BiquadPipelines, ::testing::Values (
         PipelineCase { "threeStereoStages", { 2, 3, { 0, 0, 0, 1, 2, 3, 0, 0 } } },
         PipelineCase { "twoStagesOfFourFedByTheUpperPair", { 4, 2, { 0, 0, 0, 0, 2, 3, 2, 3 } } },
-        PipelineCase { "oneStereoStage", { 2, 1, {} } },
-        PipelineCase { "rectifiersBeforeTheFirstTwoStages", { 2, 4, { 0, 0, 0, 1, 2, 3, 4, 5 }, { true, true, true, true } } }),
+        PipelineCase { "oneStereoStage", { 2, 1, {} } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }
