@@ -209,7 +209,7 @@ void ShimmerProcessor::smear (float* leftInOut, float* rightInOut, int numSample
     runChain (allpassChain, numAllpasses - 1, leftInOut, rightInOut, leftInOut, rightInOut, numSamples);
 }
 
-void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& buffer, float amount)
 {
     juce::ScopedNoDenormals noDenormals;
 
