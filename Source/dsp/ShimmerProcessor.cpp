@@ -80,12 +80,14 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     voiceBlockSize = spec.maximumBlockSize;
     chainSteps.assign (inputAndOctaveBand.stepsFor (maximumBlock), {});
-    voicePositions.free();
-    voicePositions.calloc (voiceBlockSize);
-    for (auto& block : voiceOutput)
+
+    for (auto* perVoice : { &voicePositions, &voiceOutput })
     {
-        block.free();
-        block.calloc (voiceBlockSize);
+        for (auto& block : *perVoice)
+        {
+            block.free();
+            block.calloc (voiceBlockSize);
+        }
     }
 
     fadeLength = juce::jlimit (8, grainSize / 2, fadeLength);
@@ -257,10 +259,11 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& bu
     for (auto& block : voiceOutput)
         std::fill (block.get(), block.get() + n, 0.0f);
 
-    renderVoice (0, 0, voice1Increment, n);
-    renderVoice (1, 1, voice1Increment, n);
-    renderVoice (2, 0, voice2Increment, n);
-    renderVoice (3, 1, voice2Increment, n);
+    advanceVoices (n);
+    renderVoice (0, 0, n);
+    renderVoice (1, 1, n);
+    renderVoice (2, 0, n);
+    renderVoice (3, 1, n);
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);

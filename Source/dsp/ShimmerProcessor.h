@@ -47,7 +47,9 @@ private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void placeVoices();
-    void renderVoice (int voice, int ringChannel, float increment, int numSamples);
+    /** Every voice's read positions over the block, and where each goes on from. */
+    void advanceVoices (int numSamples);
+    void renderVoice (int voice, int ringChannel, int numSamples);
    #if ORVANT_AVX2_KERNELS
     int readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept;
    #endif
@@ -91,7 +93,7 @@ private:
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
-    juce::HeapBlock<float> voicePositions;   // one voice's read positions over the block
+    std::array<juce::HeapBlock<float>, numVoices> voicePositions;   // each voice's read positions over the block
    #if ORVANT_AVX2_KERNELS
     bool gatherReads = WideKernels::inUse();
    #endif

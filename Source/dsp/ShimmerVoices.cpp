@@ -4,6 +4,7 @@
  #include <immintrin.h>
 #endif
 
+#include <array>
 #include <cmath>
 
 // The read voices: two pairs of read positions that walk the recent input at half and quarter
@@ -36,25 +37,34 @@ float ShimmerProcessor::grainWindow (int phase) const noexcept
     return 1.0f;
 }
 
-ORVANT_WIDE_VECTORS void ShimmerProcessor::renderVoice (int voice, int ringChannel, float increment, int numSamples)
+void ShimmerProcessor::advanceVoices (int numSamples)
 {
-    // The read position moves sample by sample; the reads at each position then run side by side.
-    auto* positions = voicePositions.get();
-    float r = readPosition[static_cast<size_t> (voice)];
+    // Each read position moves sample by sample, a chain of dependent additions: the four voices'
+    // chains run in one loop so that the processor overlaps them.
+    const std::array<float, numVoices> increments { voice1Increment, voice1Increment, voice2Increment, voice2Increment };
+    auto r = readPosition;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        positions[i] = r;
+        for (size_t voice = 0; voice < numVoices; ++voice)
+        {
+            voicePositions[voice][i] = r[voice];
 
-        r = r + increment;
-        if (r >= static_cast<float> (ringLength))
-            r = r - static_cast<float> (ringLength);
-        if (r < 0.0f)
-            r = r + static_cast<float> (ringLength);
+            r[voice] = r[voice] + increments[voice];
+            if (r[voice] >= static_cast<float> (ringLength))
+                r[voice] = r[voice] - static_cast<float> (ringLength);
+            if (r[voice] < 0.0f)
+                r[voice] = r[voice] + static_cast<float> (ringLength);
+        }
     }
 
-    readPosition[static_cast<size_t> (voice)] = r;
+    readPosition = r;
+}
 
+ORVANT_WIDE_VECTORS void ShimmerProcessor::renderVoice (int voice, int ringChannel, int numSamples)
+{
+    // The reads at each of the voice's positions run side by side.
+    const auto* positions = voicePositions[static_cast<size_t> (voice)].get();
     const auto* ring = ringBuffer.getReadPointer (ringChannel);
     auto* output = voiceOutput[static_cast<size_t> (voice)].get();
     int i = 0;
