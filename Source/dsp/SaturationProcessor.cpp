@@ -56,17 +56,11 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
 
     const auto blockSize = static_cast<size_t> (spec.maximumBlockSize);
-    drives.assign (2 * blockSize, 0.0f);
     gains.assign (2 * blockSize, 0.0f);
-    rightInput.assign (blockSize, 0.0f);
-    guessedRightStates.assign (blockSize, 0.0f);
-
-    const auto segmentLength = (2 * blockSize + numSegments - 1) / numSegments;
-    envelopeInputs.assign (2 * blockSize, 0.0f);
-    envelopeStates.assign (2 * blockSize, 0.0f);
-    segmentInputs.assign (numSegments * segmentLength, 0.0f);
-    segmentDrives.assign (numSegments * segmentLength, 0.0f);
-    segmentStates.assign (numSegments * segmentLength, 0.0f);
+    // Room for the last segment to run past the block's end.
+    envelopeInputs.assign (2 * blockSize + numSegments, 0.0f);
+    envelopeStates.assign (2 * blockSize + numSegments, 0.0f);
+    drives.assign (2 * blockSize + numSegments, 0.0f);
 
     updateTiltEQ();
     reset();
@@ -170,7 +164,7 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
 
     // Two channels that share their samples must see the left's output, as in order they would.
     if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr && channels[0] != channels[1]
-        && static_cast<size_t> (numSamples) <= rightInput.size())
+        && 2 * static_cast<size_t> (numSamples) <= envelopeStates.size())
     {
         processStereo (channels[0], channels[1], numSamples);
         return;
@@ -241,6 +235,10 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     auto low = lowShelf, high = highShelf;
     float leftState = envelope, guessedRightState = envelope;
 
+    // The right channel's inputs and guessed states, where a long block keeps its envelope's.
+    auto* rightInput = envelopeInputs.data();
+    auto* guessedRightStates = envelopeStates.data();
+
     for (size_t i = 0; i < n; ++i)
     {
         // A non-finite input, or one whose square overflows, would poison the envelope and both
@@ -297,24 +295,14 @@ void SaturationProcessor::runEnvelopeInSegments (const float* left, const float*
         envelopeInputs[numSamples + i] = usableInput (right[i]);
     }
 
-    // Turned segment by segment: step t of segment k at t * numSegments + k. The last segment
-    // may be short; what it runs past the block is never used.
-    for (size_t k = 0; k < numSegments; ++k)
+    // The last segment may be short: what it runs past the block is never used.
+    for (size_t i = total; i < numSegments * segmentLength; ++i)
     {
-        for (size_t t = 0; t < segmentLength; ++t)
-        {
-            const size_t index = k * segmentLength + t;
-            const bool inBlock = index < total;
-            segmentInputs[t * numSegments + k] = inBlock ? envelopeInputs[index] : 0.0f;
-            segmentDrives[t * numSegments + k] = inBlock ? drives[index] : drives[total - 1];
-        }
+        envelopeInputs[i] = 0.0f;
+        drives[i] = drives[total - 1];
     }
 
     runSegmentsSideBySide (segmentLength);
-
-    for (size_t k = 0; k < numSegments; ++k)
-        for (size_t t = 0; t < segmentLength && k * segmentLength + t < total; ++t)
-            envelopeStates[k * segmentLength + t] = segmentStates[t * numSegments + k];
 
     // The first segment ran from the true state; each next one takes up the true run.
     float state = envelopeStates[segmentLength - 1];
@@ -373,15 +361,27 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
 
     // The first segment starts from the block's envelope, the others from it as their guess.
     __m128 low = _mm_set1_ps (envelope), high = low;
+    const float* x = envelopeInputs.data();
+    const float* d = drives.data();
+    float* states = envelopeStates.data();
+
+    // Segment k's step is sample k * steps + step.
+    const auto gather = [steps] (const float* values, size_t first)
+    {
+        return _mm_setr_ps (values[first], values[first + steps], values[first + 2 * steps], values[first + 3 * steps]);
+    };
+    const auto scatter = [steps] (float* values, size_t first, __m128 lanes)
+    {
+        for (size_t k = 0; k < 4; ++k, lanes = _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (0, 3, 2, 1)))
+            values[first + k * steps] = _mm_cvtss_f32 (lanes);
+    };
 
     for (size_t step = 0; step < steps; ++step)
     {
-        const float* x = segmentInputs.data() + step * numSegments;
-        const float* d = segmentDrives.data() + step * numSegments;
-        low = next (low, _mm_loadu_ps (x), _mm_loadu_ps (d));
-        high = next (high, _mm_loadu_ps (x + 4), _mm_loadu_ps (d + 4));
-        _mm_storeu_ps (segmentStates.data() + step * numSegments, low);
-        _mm_storeu_ps (segmentStates.data() + step * numSegments + 4, high);
+        low = next (low, gather (x, step), gather (d, step));
+        high = next (high, gather (x, 4 * steps + step), gather (d, 4 * steps + step));
+        scatter (states, step, low);
+        scatter (states, 4 * steps + step, high);
     }
 }
 #endif

@@ -63,11 +63,9 @@ private:
     bool startAtSettings = true;   // the next block takes its drive and output gain at once
     float envelope = 0.0f;
     // A stereo block's drive and output gain for every sample in the order they are drawn (left,
-    // then right), the right channel's input, and the states its guessed run went through.
-    std::vector<float> drives, gains, rightInput, guessedRightStates;
-    // A long block's envelope: its inputs and the states it passes through, left then right, and
-    // the same inputs and drives turned segment by segment for the side-by-side run.
-    std::vector<float> envelopeInputs, envelopeStates, segmentInputs, segmentDrives, segmentStates;
+    // then right), and its envelope's inputs and the states it passes through, in the same order
+    // (a short block keeps its right channel's inputs and guessed states there).
+    std::vector<float> drives, gains, envelopeInputs, envelopeStates;
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     Biquad lowShelf, highShelf;

@@ -75,8 +75,6 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     const auto maximumBlock = static_cast<int> (spec.maximumBlockSize);
     scratchBuffer.setSize (2, maximumBlock);
     scratchBuffer.clear();
-    octaveBuffer.setSize (2, maximumBlock);
-    octaveBuffer.clear();
 
     voiceBlockSize = spec.maximumBlockSize;
     chainSteps.assign (inputAndOctaveBand.stepsFor (maximumBlock), {});
@@ -154,20 +152,16 @@ void ShimmerProcessor::runChain (BiquadPipeline& chain, size_t lastStage, const 
 
 void ShimmerProcessor::bandLimitInput (const float* left, const float* right, int numSamples)
 {
-    constexpr size_t inputStage = 1, octaveStage = 3;
+    // The octave band stays in the pipeline's steps until the sources are mixed.
     inputAndOctaveBand.process (left, right, numSamples, chainSteps.data());
 
     auto* inputLeft = scratchBuffer.getWritePointer (0);
     auto* inputRight = scratchBuffer.getWritePointer (1);
-    auto* octaveLeft = octaveBuffer.getWritePointer (0);
-    auto* octaveRight = octaveBuffer.getWritePointer (1);
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
         inputLeft[i] = chainSteps[i + inputStage][2 * inputStage];
         inputRight[i] = chainSteps[i + inputStage][2 * inputStage + 1];
-        octaveLeft[i] = chainSteps[i + octaveStage][2 * octaveStage];
-        octaveRight[i] = chainSteps[i + octaveStage][2 * octaveStage + 1];
     }
 }
 

@@ -54,7 +54,7 @@ private:
     int readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept;
    #endif
     float grainWindow (int phase) const noexcept;
-    /** The input's band into the scratch buffer, and the octave path's band into the octave buffer. */
+    /** The input's band into the scratch buffer; the octave band stays in the pipeline's steps. */
     void bandLimitInput (const float* left, const float* right, int numSamples);
     /** The octave partials and the voices, filtered and summed, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
@@ -75,6 +75,8 @@ private:
     // shape (low-pass, notch); the allpass chain.
     static constexpr BiquadPipeline::Layout fourStages { 2, 4, { 0, 0, 0, 1, 2, 3, 4, 5 } };
     BiquadPipeline inputAndOctaveBand { fourStages };
+    static constexpr size_t inputStage = 1, octaveStage = 3;   // sample i's outputs in steps i + stage
+    float octaveBand (size_t i, size_t channel) const noexcept { return chainSteps[i + octaveStage][2 * octaveStage + channel]; }
     BiquadPipeline outputShape { { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } } };
     BiquadPipeline allpassChain { fourStages };
     static_assert (numAllpasses == 4, "the allpass chain fills a pipeline");
@@ -89,7 +91,6 @@ private:
     BiquadLanes octaveSmoothing1, octaveSmoothing2;
     juce::AudioBuffer<float> ringBuffer;
     juce::AudioBuffer<float> scratchBuffer;
-    juce::AudioBuffer<float> octaveBuffer;   // the octave band, left and right
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;

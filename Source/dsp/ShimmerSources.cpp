@@ -17,11 +17,9 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
    #else
-    const auto* octaveLeft = octaveBuffer.getReadPointer (0);
-    const auto* octaveRight = octaveBuffer.getReadPointer (1);
-
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
+        const float octaveLeft = octaveBand (i, 0), octaveRight = octaveBand (i, 1);
         const float v = level.getNextValue();
         const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
         BiquadLanes::Values in;
@@ -36,7 +34,7 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 
         in = { { voice1[leftLane], voice1[rightLane], voice2[leftLane], voice2[rightLane] } };
         const auto dcBlocked = voiceDcBlocks.processSample (in);
-        in = { { std::abs (octaveLeft[i]), std::abs (octaveRight[i]), dcBlocked[voice2Left], dcBlocked[voice2Right] } };
+        in = { { std::abs (octaveLeft), std::abs (octaveRight), dcBlocked[voice2Left], dcBlocked[voice2Right] } };
         const auto stage = rectifier1DcAndVoice2LowPass.processSample (in);
         in = { { std::abs (stage[leftLane]), std::abs (stage[rightLane]) } };
         const auto u2 = rectifier2Dc.processSample (in);
@@ -58,9 +56,6 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
     const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
     const __m128 magnitudeOfPairOnly = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, 0, 0));
     const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-    const auto* octaveLeft = octaveBuffer.getReadPointer (0);
-    const auto* octaveRight = octaveBuffer.getReadPointer (1);
-
     auto lowPass = voiceLowPass.hold(), dcBlocks = voiceDcBlocks.hold(), stageFilters = rectifier1DcAndVoice2LowPass.hold();
     auto secondRectifier = rectifier2Dc.hold(), smoothing1 = octaveSmoothing1.hold(), smoothing2 = octaveSmoothing2.hold();
 
@@ -73,7 +68,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
         const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
         const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
 
-        const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (pair (octaveLeft[i], octaveRight[i]), _mm_movehl_ps (dcBlocked, dcBlocked)),
+        const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (pair (octaveBand (i, 0), octaveBand (i, 1)), _mm_movehl_ps (dcBlocked, dcBlocked)),
                                                                      magnitudeOfPair));
         const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));
         const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (gu1), stage), _mm_mul_ps (_mm_set1_ps (gu2), u2)), pairOnly);
