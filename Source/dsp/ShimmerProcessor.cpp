@@ -73,8 +73,6 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     writePosition = 0;
 
     const auto maximumBlock = static_cast<int> (spec.maximumBlockSize);
-    scratchBuffer.setSize (2, maximumBlock);
-    scratchBuffer.clear();
 
     voiceBlockSize = spec.maximumBlockSize;
     chainSteps.assign (inputAndOctaveBand.stepsFor (maximumBlock), {});
@@ -155,13 +153,15 @@ void ShimmerProcessor::bandLimitInput (const float* left, const float* right, in
     // The octave band stays in the pipeline's steps until the sources are mixed.
     inputAndOctaveBand.process (left, right, numSamples, chainSteps.data());
 
-    auto* inputLeft = scratchBuffer.getWritePointer (0);
-    auto* inputRight = scratchBuffer.getWritePointer (1);
+    static_assert ((ringLength & (ringLength - 1)) == 0, "positions in the ring wrap by a mask");
+    auto* ringLeft = ringBuffer.getWritePointer (0);
+    auto* ringRight = ringBuffer.getWritePointer (1);
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        inputLeft[i] = chainSteps[i + inputStage][2 * inputStage];
-        inputRight[i] = chainSteps[i + inputStage][2 * inputStage + 1];
+        const auto at = (static_cast<size_t> (writePosition) + i) & (ringLength - 1);
+        ringLeft[at] = chainSteps[i + inputStage][2 * inputStage];
+        ringRight[at] = chainSteps[i + inputStage][2 * inputStage + 1];
     }
 }
 
@@ -175,9 +175,9 @@ std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) c
 
 ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
 {
-    // The input's filtered copy is used up by now: its channels hold the diffusion's feed and sum.
-    auto* feed = scratchBuffer.getWritePointer (0);
-    auto* diffused = scratchBuffer.getWritePointer (1);
+    // The voices are mixed by now: their blocks hold the diffusion's feed and sum.
+    auto* feed = voiceOutput[0].get();
+    auto* diffused = voiceOutput[1].get();
 
     runChain (outputShape, 1, leftInOut, rightInOut, leftInOut, rightInOut, numSamples);
 
@@ -230,25 +230,6 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& bu
     }
 
     bandLimitInput (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* samples = scratchBuffer.getReadPointer (ch);
-        auto* ring = ringBuffer.getWritePointer (ch);
-
-        if (n <= ringLength)
-        {
-            // At most two runs: up to the ring's end, then from its start.
-            const int untilEnd = juce::jmin (n, ringLength - writePosition);
-            std::copy_n (samples, untilEnd, ring + writePosition);
-            std::copy_n (samples + untilEnd, n - untilEnd, ring);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                ring[(writePosition + i) % ringLength] = samples[i];
-        }
-    }
 
     for (auto& block : voiceOutput)
         std::fill (block.get(), block.get() + n, 0.0f);

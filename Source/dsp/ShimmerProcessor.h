@@ -54,7 +54,7 @@ private:
     int readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept;
    #endif
     float grainWindow (int phase) const noexcept;
-    /** The input's band into the scratch buffer; the octave band stays in the pipeline's steps. */
+    /** The input's band written into the ring; the octave band stays in the pipeline's steps. */
     void bandLimitInput (const float* left, const float* right, int numSamples);
     /** The octave partials and the voices, filtered and summed, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
@@ -90,7 +90,6 @@ private:
     BiquadLanes rectifier2Dc;
     BiquadLanes octaveSmoothing1, octaveSmoothing2;
     juce::AudioBuffer<float> ringBuffer;
-    juce::AudioBuffer<float> scratchBuffer;
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
