@@ -40,6 +40,9 @@ namespace
     // moves the very control the user holds.
     TEST (Lv2Window, TheAudioThreadRunsOnWhileTheHostsWindowThreadIsHeld)
     {
+        // Outlives the host: a window that closes while the control is still held lets it go,
+        // which calls the host's touch callback below once more.
+        int blocksWhileHeld = -1;
         UiHost host;
         ASSERT_TRUE (host.start());
         host.startAudio ([&host] (uint32_t block) { host.setHostValue ("hue", (block % 100) / 100.0f); });
@@ -47,7 +50,6 @@ namespace
         host.idleFor (500ms);
 
         constexpr auto held = 1500ms;
-        int blocksWhileHeld = -1;
         host.onGrab = [&]
         {
             if (blocksWhileHeld >= 0)
