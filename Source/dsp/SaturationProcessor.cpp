@@ -333,10 +333,9 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
 {
     static_assert (numSegments == 8, "two registers of four segments");
     const float t = (hue - 0.5f) * 2.0f;
-    // clipLimits: the hue raises one side's limit above the threshold.
+    // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
     const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
     const __m128 negativeScale = _mm_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
-    const bool positiveScaled = ! (t > 0.0f), negativeScaled = t > 0.0f;
     const __m128 signBit = _mm_set1_ps (-0.0f);
 
     const auto next = [&] (__m128 state, __m128 x, __m128 d)
@@ -350,8 +349,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
         const __m128 threshold = _mm_max_ps (_mm_sub_ps (_mm_set1_ps (thresholdAtUnityDrive),
                                                          _mm_mul_ps (_mm_sub_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (thresholdPerDrive))),
                                              _mm_set1_ps (minimumThreshold));
-        const __m128 positiveLimit = positiveScaled ? _mm_mul_ps (threshold, positiveScale) : threshold;
-        const __m128 negativeLimit = negativeScaled ? _mm_mul_ps (threshold, negativeScale) : threshold;
+        const __m128 positiveLimit = _mm_mul_ps (threshold, positiveScale);
+        const __m128 negativeLimit = _mm_mul_ps (threshold, negativeScale);
 
         // a < b ? a : b is minps (a, b), a > b ? a : b is maxps (a, b), NaN included.
         const __m128 belowTop = _mm_min_ps (positiveLimit, y);
