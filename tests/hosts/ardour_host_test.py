@@ -5,9 +5,10 @@ made, saved, closed and opened again in a new process, as a user's project is.
 
 Every step runs under gdb, so a crash comes with the backtrace of the thread that crashed; export
 steps run with glibc's heap checks on, so a heap fault is caught where it happens rather than in a
-later free. A crash passes only when it is Ardour's own: in its export teardown, with no frame of
-ours (Ardour 7.3 crashes there with no plug-in in the session at all; --crash-rate measures how
-often). Any other crash, or an export that is not whole, fails the step.
+later free. A crash passes only when it is Ardour's own, with no frame of ours: where Ardour 7.3
+crashes with no plug-in of ours in the session (its export, the butler after an export, its MIDNAM
+reading; --crash-rate measures how often), or by the heap checks once an export has finished. Any
+other crash, or an export that is not whole, fails the step.
 
 Usage: ardour_host_test.py --format vst3|lv2 --bundle PATH [unittest arguments]
        ardour_host_test.py --crash-rate N --format vst3|lv2|none [--bundle PATH] [--keep DIR]
@@ -203,7 +204,8 @@ class Step:
 
     @property
     def ardours_own(self):
-        """A crash where Ardour 7.3 crashes with no plug-in at all, with no frame of ours."""
+        """A crash of Ardour 7.3's own: where it crashes with no plug-in of ours, or by the heap checks
+        after an export; never with a frame of ours in the crashed thread."""
         frames = self.frames(self.crashed_thread)
         return (self.signal in ("SIGSEGV", "SIGABRT") and not self.ours
                 and (any(ARDOURS_OWN_CRASH_SITES.search(frame) for frame in frames)
