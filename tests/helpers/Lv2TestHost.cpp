@@ -1,14 +1,10 @@
 #include "helpers/Lv2TestHost.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wparentheses"
-#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
+ORVANT_BEGIN_C_HEADERS
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/state/state.h>
-#pragma GCC diagnostic pop
+ORVANT_END_C_HEADERS
 
 #include <cstring>
 #include <regex>

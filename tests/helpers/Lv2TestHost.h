@@ -4,17 +4,13 @@
 // world with the bundle, the features the plug-in takes, instances with every port wired (audio to
 // buffers, each control to a value the test sets as a host would), saving and restoring state.
 // No JUCE: a host shares none of the plug-in's code.
+#include "helpers/CHeaders.h"
 
-// The LV2 headers are C: their macros and casts trip our C++ warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wparentheses"
-#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
+ORVANT_BEGIN_C_HEADERS
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-#pragma GCC diagnostic pop
+ORVANT_END_C_HEADERS
 
 #include <array>
 #include <cstdint>

@@ -3,16 +3,12 @@
 // The LV2 window tests' host: the plug-in on a host audio thread, its window on the host's
 // user-interface thread driven by idle calls, the two meeting only in the host's port values, and
 // the user's hand through the X server's test extension.
+#include "helpers/CHeaders.h"
 #include "helpers/Lv2TestHost.h"
 
 #include <gtest/gtest.h>
 
-// The LV2 and X headers are C: their macros and casts trip our C++ warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wparentheses"
-#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
+ORVANT_BEGIN_C_HEADERS
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -20,7 +16,7 @@
 #include <lv2/options/options.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
-#pragma GCC diagnostic pop
+ORVANT_END_C_HEADERS
 
 #include <dlfcn.h>
 
