@@ -29,11 +29,15 @@ namespace
     constexpr float clippedShare = 0.9f, envelopeShare = 0.1f, outputScale = 0.85f;
     constexpr float outputLimit = 2.0f;
 
-    // A stereo block at least this long runs its envelope in segments side by side. At 64 a
-    // segment is 16 samples, often too short for its guessed run to meet the true one, and still
-    // cheaper than the two-chain run (measured: 36.5 against 37.9 M instructions a second).
+    // A stereo block at least this long runs its envelope in segments side by side: at 64 a
+    // segment is 16 samples, and with its run-up still cheaper than the two-chain run (measured
+    // on Inferno: 35.4 against 37.9 M instructions a second).
     constexpr size_t segmentedBlockLength = 64;
     constexpr size_t numSegments = 8;
+    // Each guessed run starts this many samples before its segment: runs from different states
+    // meet within a few samples, so the guess has usually met the true run by the segment's start
+    // and the rejoin stops at once (at 64-sample blocks it otherwise ran most segments again).
+    constexpr size_t warmUpSteps = 8;
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
 
@@ -282,7 +286,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 #if ORVANT_SSE_KERNELS
 /*  The same idea as the stereo run's, carried further for long blocks: the envelope's path through
     the left channel and on through the right is cut into eight segments, each run from a guess
-    (the envelope the block starts with) beside the others, four to a register. Then, segment by
+    (the envelope the block starts with, a few samples before the segment) beside the others, four
+    to a register; the first starts at the block with its true state. Then, segment by
     segment, the true run is taken up from the previous segment's true end until it meets the
     guessed one. Every state is what running in order gives, operation for operation. */
 void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples)
@@ -359,8 +364,6 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
         return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (clippedShare), z), _mm_mul_ps (_mm_set1_ps (envelopeShare), e));
     };
 
-    // The first segment starts from the block's envelope, the others from it as their guess.
-    __m128 low = _mm_set1_ps (envelope), high = low;
     const float* x = envelopeInputs.data();
     const float* d = drives.data();
     float* states = envelopeStates.data();
@@ -375,6 +378,21 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
         for (size_t k = 0; k < 4; ++k, lanes = _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (0, 3, 2, 1)))
             values[first + k * steps] = _mm_cvtss_f32 (lanes);
     };
+
+    // Every segment but the first runs its guess up through the end of the segment before it;
+    // the first segment then starts from the block's envelope, its true state.
+    __m128 low = _mm_set1_ps (envelope), high = low;
+    const size_t warmUp = std::min (warmUpSteps, steps);
+
+    for (size_t step = steps - warmUp; step < steps; ++step)
+    {
+        low = next (low, gather (x, step), gather (d, step));
+        high = next (high, gather (x, 3 * steps + step), gather (d, 3 * steps + step));
+    }
+
+    // The low register's lane k ran the end of segment k, the way into segment k + 1: its lanes
+    // move up one. The high register's ran the ends of segments 3 to 6 and go on into 4 to 7.
+    low = _mm_move_ss (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
 
     for (size_t step = 0; step < steps; ++step)
     {

@@ -266,33 +266,39 @@ namespace
     TEST_P (SaturationMaterials, GiveTheReferencesSamples)
     {
         juce::ScopedNoDenormals noDenormals;
-        constexpr int blockSize = 512, numBlocks = 24;
+        constexpr int totalSamples = 24 * 512;
         const auto& material = GetParam();
 
-        SaturationProcessor product;
-        reference::SaturationProcessor reference;
-        product.prepare ({ 48000.0, blockSize, 2 });
-        reference.prepare ({ 48000.0, blockSize, 2 });
-
-        juce::Random random (noiseSeed);
-        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
-
-        for (int block = 0; block < numBlocks; ++block)
+        // At 64 a stereo block's envelope runs in segments of 16 samples, each guessed from a few
+        // samples before it: the material's slow and far-apart envelopes test the guesses' rejoins.
+        for (const int blockSize : { 64, 512 })
         {
-            for (int i = 0; i < blockSize; ++i)
+            SaturationProcessor product;
+            reference::SaturationProcessor reference;
+            product.prepare ({ 48000.0, static_cast<juce::uint32> (blockSize), 2 });
+            reference.prepare ({ 48000.0, static_cast<juce::uint32> (blockSize), 2 });
+
+            juce::Random random (noiseSeed);
+            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+
+            for (int block = 0; block < totalSamples / blockSize; ++block)
             {
-                const int sample = block * blockSize + i;
-                a.setSample (0, i, material.left (sample, random.nextFloat() - 0.5f));
-                a.setSample (1, i, material.right (sample, random.nextFloat() - 0.5f));
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const int sample = block * blockSize + i;
+                    a.setSample (0, i, material.left (sample, random.nextFloat() - 0.5f));
+                    a.setSample (1, i, material.right (sample, random.nextFloat() - 0.5f));
+                }
+
+                b.makeCopyOf (a, true);
+                const float drive = automated (block * blockSize / 512, 1.0f, 10.0f);
+                product.process (a, drive, -16.0f);
+                reference.process (b, drive, -16.0f);
+
+                int channel = 0, sample = 0;
+                ASSERT_TRUE (sameBits (a, b, channel, sample))
+                    << "blocks of " << blockSize << ", block " << block << ", channel " << channel << ", sample " << sample;
             }
-
-            b.makeCopyOf (a, true);
-            const float drive = automated (block, 1.0f, 10.0f);
-            product.process (a, drive, -16.0f);
-            reference.process (b, drive, -16.0f);
-
-            int channel = 0, sample = 0;
-            ASSERT_TRUE (sameBits (a, b, channel, sample)) << "block " << block << ", channel " << channel << ", sample " << sample;
         }
     }
 
