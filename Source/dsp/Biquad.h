@@ -8,6 +8,10 @@
 #include <array>
 #include <initializer_list>
 
+#if ORVANT_SSE_KERNELS
+ #include <immintrin.h>
+#endif
+
 namespace orvant
 {
 
@@ -37,6 +41,44 @@ public:
         state2 = (b2 * in) - (a2 * out);
         return out;
     }
+
+   #if ORVANT_SSE_KERNELS
+    /** Runs count samples through first and then second, in place: a two-stage pipeline in one
+        register, lane 0 first on sample i beside lane 1 second on sample i - 1, so that one
+        register's operations serve both filters. Each computes what its processSample would. */
+    static void processInSeries (Biquad& first, Biquad& second, float* samples, size_t count) noexcept
+    {
+        if (count == 0)
+            return;
+
+        // Filling: first alone on the first sample.
+        __m128 out = _mm_set_ss (first.processSample (samples[0]));
+
+        // Built from single loads: a pair set as one (VMOVQ between registers) stops valgrind,
+        // which the instruction counts are measured under.
+        const auto pair = [] (float a, float b) { return _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)); };
+        const __m128 c0 = pair (first.b0, second.b0), c1 = pair (first.b1, second.b1), c2 = pair (first.b2, second.b2);
+        const __m128 d1 = pair (first.a1, second.a1), d2 = pair (first.a2, second.a2);
+        __m128 s1 = pair (first.state1, second.state1), s2 = pair (first.state2, second.state2);
+
+        for (size_t i = 1; i < count; ++i)
+        {
+            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (samples + i), out);
+            out = _mm_add_ps (_mm_mul_ps (c0, in), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c1, in), _mm_mul_ps (d1, out)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (c2, in), _mm_mul_ps (d2, out));
+            _mm_store_ss (samples + i - 1, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        first.state1 = _mm_cvtss_f32 (s1);
+        first.state2 = _mm_cvtss_f32 (s2);
+        second.state1 = _mm_cvtss_f32 (_mm_shuffle_ps (s1, s1, _MM_SHUFFLE (1, 1, 1, 1)));
+        second.state2 = _mm_cvtss_f32 (_mm_shuffle_ps (s2, s2, _MM_SHUFFLE (1, 1, 1, 1)));
+
+        // Draining: second alone on the last sample.
+        samples[count - 1] = second.processSample (_mm_cvtss_f32 (out));
+    }
+   #endif
 
 private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

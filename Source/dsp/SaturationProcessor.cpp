@@ -41,11 +41,17 @@ namespace
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
 
+    /** The output gain and the limit, after the tilt. Written without std::isfinite so that
+        loops over it vectorise. */
+    forcedinline float gainAndLimit (float tilted, float gain) noexcept
+    {
+        return juce::jlimit (-outputLimit, outputLimit, finiteOrZero (tilted * gain));
+    }
+
     /** The tilt, the output gain and the limit, after the curve. */
     forcedinline float filterAndLimit (Biquad& lowShelf, Biquad& highShelf, float saturated, float gain) noexcept
     {
-        const float v = highShelf.processSample (lowShelf.processSample (saturated)) * gain;
-        return std::isfinite (v) ? juce::jlimit (-outputLimit, outputLimit, v) : 0.0f;
+        return gainAndLimit (highShelf.processSample (lowShelf.processSample (saturated)), gain);
     }
 }
 
@@ -222,16 +228,21 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     if (n >= segmentedBlockLength)
     {
         runEnvelopeInSegments (left, right, n);
-        auto low = lowShelf, high = highShelf;
+
+        // The envelope's outputs, left then right, through the tilt in place of the states.
+        float* tilted = envelopeStates.data();
+
+        for (size_t i = 0; i < 2 * n; ++i)
+            tilted[i] = outputScale * tilted[i];
+
+        Biquad::processInSeries (lowShelf, highShelf, tilted, 2 * n);
 
         for (size_t i = 0; i < n; ++i)
-            left[i] = filterAndLimit (low, high, outputScale * envelopeStates[i], gains[i]);
+            left[i] = gainAndLimit (tilted[i], gains[i]);
 
         for (size_t i = 0; i < n; ++i)
-            right[i] = filterAndLimit (low, high, outputScale * envelopeStates[n + i], gains[n + i]);
+            right[i] = gainAndLimit (tilted[n + i], gains[n + i]);
 
-        lowShelf = low;
-        highShelf = high;
         return;
     }
    #endif

@@ -96,4 +96,33 @@ namespace
         PipelineCase { "twoStagesOfFourFedByTheUpperPair", { 4, 2, { 0, 0, 0, 0, 2, 3, 2, 3 } } },
         PipelineCase { "oneStereoStage", { 2, 1, {} } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+   #if ORVANT_SSE_KERNELS
+    // Two filters in series in one register's lanes give what running them one after the other
+    // gives, over runs of any length (each run fills and drains), their states carried between runs.
+    TEST (BiquadsInSeries, GiveWhatEachFilterInTurnGives)
+    {
+        Biquad first, second, plainFirst, plainSecond;
+        for (auto [filter, lane] : { std::pair { &first, size_t { 0 } }, std::pair { &plainFirst, size_t { 0 } },
+                                     std::pair { &second, size_t { 1 } }, std::pair { &plainSecond, size_t { 1 } } })
+            filter->setCoefficients (*designFor (lane));
+
+        const auto input = TestSignals::noise (1, 400, 0.5f, 5);
+        std::vector<float> samples (input.getReadPointer (0), input.getReadPointer (0) + 400);
+        size_t start = 0;
+
+        for (const size_t count : { size_t { 1 }, size_t { 2 }, size_t { 0 }, size_t { 128 }, size_t { 3 }, size_t { 255 } })
+        {
+            Biquad::processInSeries (first, second, samples.data() + start, count);
+
+            for (size_t i = start; i < start + count; ++i)
+            {
+                const float expected = plainSecond.processSample (plainFirst.processSample (input.getSample (0, static_cast<int> (i))));
+                ASSERT_EQ (std::memcmp (&samples[i], &expected, sizeof (float)), 0) << "sample " << i << ", run of " << count;
+            }
+
+            start += count;
+        }
+    }
+   #endif
 }
