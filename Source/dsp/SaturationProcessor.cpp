@@ -301,7 +301,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     to a register; the first starts at the block with its true state. Then, segment by
     segment, the true run is taken up from the previous segment's true end until it meets the
     guessed one. Every state is what running in order gives, operation for operation. */
-void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples)
+ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples)
 {
     const size_t total = 2 * numSamples;
     const size_t segmentLength = (total + numSegments - 1) / numSegments;
