@@ -30,10 +30,9 @@ namespace
     constexpr float outputLimit = 2.0f;
 
     // A stereo block at least this long runs its envelope in segments side by side: at 64 a
-    // segment is 16 samples, and with its run-up still cheaper than the two-chain run (measured
-    // on Inferno: 35.4 against 37.9 M instructions a second).
+    // segment is 16 samples, and with its run-up still far cheaper than the two-chain run
+    // (measured on Inferno in instructions).
     constexpr size_t segmentedBlockLength = 64;
-    constexpr size_t numSegments = 8;
     // Each guessed run starts this many samples before its segment: runs from different states
     // meet within a few samples, so the guess has usually met the true run by the segment's start
     // and the rejoin stops at once (at 64-sample blocks it otherwise ran most segments again).
@@ -321,11 +320,16 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
 
     runSegmentsSideBySide (segmentLength);
 
-    // The first segment ran from the true state; each next one takes up the true run.
+    // The first segment ran from the true state; each next one takes up the true run, unless its
+    // run-up already ended where the true run stands: then it is the true run.
     float state = envelopeStates[segmentLength - 1];
 
-    for (size_t from = segmentLength; from < total; from += segmentLength)
-        state = rejoinGuessedRun (state, from, std::min (total, from + segmentLength));
+    for (size_t from = segmentLength, segment = 1; from < total; from += segmentLength, ++segment)
+    {
+        const size_t to = std::min (total, from + segmentLength);
+        state = std::memcmp (&state, &runUpEnds[segment], sizeof (float)) == 0 ? envelopeStates[to - 1]
+                                                                               : rejoinGuessedRun (state, from, to);
+    }
 
     envelope = state;
 }
@@ -404,6 +408,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
     // The low register's lane k ran the end of segment k, the way into segment k + 1: its lanes
     // move up one. The high register's ran the ends of segments 3 to 6 and go on into 4 to 7.
     low = _mm_move_ss (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
+    _mm_storeu_ps (runUpEnds.data(), low);
+    _mm_storeu_ps (runUpEnds.data() + 4, high);
 
     for (size_t step = 0; step < steps; ++step)
     {

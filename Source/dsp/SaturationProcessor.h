@@ -6,6 +6,7 @@
 #include "Biquad.h"
 #include "WideVectors.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -66,6 +67,10 @@ private:
     // then right), and its envelope's inputs and the states it passes through, in the same order
     // (a short block keeps its right channel's inputs and guessed states there).
     std::vector<float> drives, gains, envelopeInputs, envelopeStates;
+    // A long stereo block's envelope runs in this many segments side by side; where each
+    // segment's guessed run stood just before its first sample (the first's is unused).
+    static constexpr size_t numSegments = 8;
+    std::array<float, numSegments> runUpEnds {};
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     Biquad lowShelf, highShelf;
