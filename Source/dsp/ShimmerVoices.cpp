@@ -1,6 +1,6 @@
 #include "ShimmerProcessor.h"
 
-#if ORVANT_AVX2_KERNELS
+#if ORVANT_SSE_KERNELS || ORVANT_AVX2_KERNELS
  #include <immintrin.h>
 #endif
 
@@ -37,24 +37,56 @@ float ShimmerProcessor::grainWindow (int phase) const noexcept
     return 1.0f;
 }
 
-void ShimmerProcessor::advanceVoices (int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::advanceVoices (int numSamples)
 {
     // Each read position moves sample by sample, a chain of dependent additions: the four voices'
-    // chains run in one loop so that the processor overlaps them.
+    // chains run side by side.
     const std::array<float, numVoices> increments { voice1Increment, voice1Increment, voice2Increment, voice2Increment };
+    constexpr auto length = static_cast<float> (ringLength);
     auto r = readPosition;
+    const auto n = static_cast<size_t> (numSamples);
+    size_t i = 0;
 
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+   #if ORVANT_SSE_KERNELS
+    // One register holds the four voices; four samples' positions are turned into four runs, one
+    // per voice, before they are stored. The wraps are selections with the same results.
+    static_assert (numVoices == 4, "the voices fill a register");
+    const __m128 step = _mm_loadu_ps (increments.data()), whole = _mm_set1_ps (length), zero = _mm_setzero_ps();
+    __m128 at = _mm_loadu_ps (r.data());
+
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 positions[numVoices];
+
+        for (auto& position : positions)
+        {
+            position = at;
+            const __m128 moved = _mm_add_ps (at, step);
+            const __m128 wrapped = _mm_sub_ps (moved, _mm_and_ps (_mm_cmpge_ps (moved, whole), whole));
+            const __m128 below = _mm_cmplt_ps (wrapped, zero);
+            at = _mm_or_ps (_mm_and_ps (below, _mm_add_ps (wrapped, whole)), _mm_andnot_ps (below, wrapped));
+        }
+
+        _MM_TRANSPOSE4_PS (positions[0], positions[1], positions[2], positions[3]);
+
+        for (size_t voice = 0; voice < numVoices; ++voice)
+            _mm_storeu_ps (voicePositions[voice].get() + i, positions[voice]);
+    }
+
+    _mm_storeu_ps (r.data(), at);
+   #endif
+
+    for (; i < n; ++i)
     {
         for (size_t voice = 0; voice < numVoices; ++voice)
         {
             voicePositions[voice][i] = r[voice];
 
             r[voice] = r[voice] + increments[voice];
-            if (r[voice] >= static_cast<float> (ringLength))
-                r[voice] = r[voice] - static_cast<float> (ringLength);
+            if (r[voice] >= length)
+                r[voice] = r[voice] - length;
             if (r[voice] < 0.0f)
-                r[voice] = r[voice] + static_cast<float> (ringLength);
+                r[voice] = r[voice] + length;
         }
     }
 
