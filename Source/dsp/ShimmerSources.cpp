@@ -59,19 +59,24 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
     auto lowPass = voiceLowPass.hold(), dcBlocks = voiceDcBlocks.hold(), stageFilters = rectifier1DcAndVoice2LowPass.hold();
     auto secondRectifier = rectifier2Dc.hold(), smoothing1 = octaveSmoothing1.hold(), smoothing2 = octaveSmoothing2.hold();
 
+    // The level takes each block's amount at once (it has no glide): one set of gains serves the
+    // block, where the plain form asks for the level at every sample and gets the same.
+    jassert (! level.isSmoothing());
+    const float v = level.getNextValue();
+    const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
+    const __m128 octave1 = _mm_set1_ps (gu1), octave2 = _mm_set1_ps (gu2);
+    const __m128 voice1Gains = _mm_setr_ps (gv1, gv1, 0.0f, 0.0f), voice2Gains = _mm_setr_ps (gv2, gv2, 0.0f, 0.0f);
+
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const float v = level.getNextValue();
-        const float gu1 = octave1Gain * v, gu2 = octave2Gain * v, gv1 = voice1Gain * v, gv2 = voice2Gain * v;
-
-        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), _mm_setr_ps (gv1, gv1, 0.0f, 0.0f)));
-        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), _mm_setr_ps (gv2, gv2, 0.0f, 0.0f)));
+        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), voice1Gains));
+        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains));
         const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
 
         const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (pair (octaveBand (i, 0), octaveBand (i, 1)), _mm_movehl_ps (dcBlocked, dcBlocked)),
                                                                      magnitudeOfPair));
         const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));
-        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (gu1), stage), _mm_mul_ps (_mm_set1_ps (gu2), u2)), pairOnly);
+        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (octave1, stage), _mm_mul_ps (octave2, u2)), pairOnly);
         const __m128 up = smoothing2.processSample (smoothing1.processSample (octaves));
 
         const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stage, stage));

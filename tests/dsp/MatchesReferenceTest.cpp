@@ -194,6 +194,16 @@ namespace
         });
     }
 
+    // The chain plays the layer at full level; any other level, changing from block to block,
+    // scales the sources' gains.
+    TEST_P (MatchesReference, ShimmerLayerAtChangingLevels)
+    {
+        expectSameSamples<ShimmerProcessor, reference::ShimmerProcessor> (GetParam(), [] (auto& shimmer, auto& block, const Moment& m)
+        {
+            shimmer.process (block, automated (m.automationStep, 0.05f, 1.0f, 11));
+        });
+    }
+
     TEST_P (MatchesReference, Tone)
     {
         expectSameSamples<ToneControl, reference::ToneControl> (GetParam(), [] (auto& tone, auto& block, const Moment& m)
