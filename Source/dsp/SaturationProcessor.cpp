@@ -318,7 +318,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
         drives[i] = drives[total - 1];
     }
 
-    runSegmentsSideBySide (segmentLength);
+    const auto runUpEnds = runSegmentsSideBySide (segmentLength);
 
     // The first segment ran from the true state; each next one takes up the true run, unless its
     // run-up already ended where the true run stands: then it is the true run.
@@ -350,9 +350,10 @@ float SaturationProcessor::rejoinGuessedRun (float state, size_t from, size_t to
 }
 
 // nextEnvelopeState's operations, in order, on four segments a register, two registers a step.
-ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t steps)
+ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> SaturationProcessor::runSegmentsSideBySide (size_t steps)
 {
     static_assert (numSegments == 8, "two registers of four segments");
+    static_assert (2 * segmentedBlockLength / numSegments >= warmUpSteps, "a run-up lies within the segment before");
     const float t = (hue - 0.5f) * 2.0f;
     // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
     const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
@@ -397,9 +398,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
     // Every segment but the first runs its guess up through the end of the segment before it;
     // the first segment then starts from the block's envelope, its true state.
     __m128 low = _mm_set1_ps (envelope), high = low;
-    const size_t warmUp = std::min (warmUpSteps, steps);
 
-    for (size_t step = steps - warmUp; step < steps; ++step)
+    for (size_t step = steps - warmUpSteps; step < steps; ++step)
     {
         low = next (low, gather (x, step), gather (d, step));
         high = next (high, gather (x, 3 * steps + step), gather (d, 3 * steps + step));
@@ -408,6 +408,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
     // The low register's lane k ran the end of segment k, the way into segment k + 1: its lanes
     // move up one. The high register's ran the ends of segments 3 to 6 and go on into 4 to 7.
     low = _mm_move_ss (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
+    std::array<float, numSegments> runUpEnds;
     _mm_storeu_ps (runUpEnds.data(), low);
     _mm_storeu_ps (runUpEnds.data() + 4, high);
 
@@ -418,6 +419,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runSegmentsSideBySide (size_t step
         scatter (states, step, low);
         scatter (states, 4 * steps + step, high);
     }
+
+    return runUpEnds;
 }
 #endif
 

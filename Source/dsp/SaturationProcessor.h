@@ -44,10 +44,14 @@ private:
     float nextEnvelopeState (float state, float x, float d) const noexcept;
     void processInOrder (float* samples, int numSamples);
     void processStereo (float* left, float* right, int numSamples);
+    /** A long stereo block's envelope runs in this many segments side by side. */
+    static constexpr size_t numSegments = 8;
     /** A stereo block's envelope in segments run side by side; the states go to envelopeStates. */
     void runEnvelopeInSegments (const float* left, const float* right, size_t numSamples);
    #if ORVANT_SSE_KERNELS
-    void runSegmentsSideBySide (size_t steps);
+    /** Runs the segments' guesses; returns where each guess stood just before its segment's
+        first sample (the first segment's is its true state). */
+    std::array<float, numSegments> runSegmentsSideBySide (size_t steps);
    #endif
     /** Runs the samples from..to of the block's envelope again from the true state until it meets
         the guessed run; returns the state at to - 1. */
@@ -67,10 +71,6 @@ private:
     // then right), and its envelope's inputs and the states it passes through, in the same order
     // (a short block keeps its right channel's inputs and guessed states there).
     std::vector<float> drives, gains, envelopeInputs, envelopeStates;
-    // A long stereo block's envelope runs in this many segments side by side; where each
-    // segment's guessed run stood just before its first sample (the first's is unused).
-    static constexpr size_t numSegments = 8;
-    std::array<float, numSegments> runUpEnds {};
     // Designed with the framework, in place (no allocation once made); run by the Biquads.
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     Biquad lowShelf, highShelf;

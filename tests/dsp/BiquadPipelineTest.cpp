@@ -102,10 +102,10 @@ namespace
     // gives, over runs of any length (each run fills and drains), their states carried between runs.
     TEST (BiquadsInSeries, GiveWhatEachFilterInTurnGives)
     {
-        Biquad first, second, plainFirst, plainSecond;
-        for (auto [filter, lane] : { std::pair { &first, size_t { 0 } }, std::pair { &plainFirst, size_t { 0 } },
-                                     std::pair { &second, size_t { 1 } }, std::pair { &plainSecond, size_t { 1 } } })
-            filter->setCoefficients (*designFor (lane));
+        Biquad first, second;
+        first.setCoefficients (*designFor (0));
+        second.setCoefficients (*designFor (1));
+        auto plainFirst = first, plainSecond = second;
 
         const auto input = TestSignals::noise (1, 400, 0.5f, 5);
         std::vector<float> samples (input.getReadPointer (0), input.getReadPointer (0) + 400);
