@@ -61,6 +61,12 @@ public:
         const __m128 d1 = pair (first.a1, second.a1), d2 = pair (first.a2, second.a2);
         __m128 s1 = pair (first.state1, second.state1), s2 = pair (first.state2, second.state2);
 
+        // Unrolled, the loop's own counting is spread over four samples.
+       #if defined (__clang__)
+        _Pragma ("clang loop unroll_count(4)")
+       #elif defined (__GNUC__)
+        _Pragma ("GCC unroll 4")
+       #endif
         for (size_t i = 1; i < count; ++i)
         {
             const __m128 in = _mm_unpacklo_ps (_mm_load_ss (samples + i), out);
