@@ -7,6 +7,7 @@
 #include "WideVectors.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace orvant
 {
@@ -233,11 +234,28 @@ void SignalChain::applyGainAndBlend (juce::AudioBuffer<float>& buffer, int numSa
     blendAtMix (right + i, dryRight + i, numSamples - i, gain, m);
 }
 
-bool SignalChain::isAudible (const float* samples, int numSamples) noexcept
+ORVANT_WIDE_VECTORS bool SignalChain::isAudible (const float* samples, int numSamples) noexcept
 {
     float sumOfSquares = 0.0f;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    // Only the editor's activity light reads this, so the squares are summed eight side by side
+    // (a different rounding from one running sum, and far fewer instructions).
+    EightSamples partialSums {};
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        EightSamples x;
+        std::memcpy (&x, samples + i, sizeof (x));
+        partialSums += x * x;
+    }
+
+    for (int k = 0; k < 8; ++k)
+        sumOfSquares += partialSums[k];
+   #endif
+
+    for (; i < numSamples; ++i)
         sumOfSquares += samples[i] * samples[i];
 
     const float rms = std::sqrt (sumOfSquares / static_cast<float> (numSamples));

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace orvant;
 
 namespace
@@ -218,6 +221,28 @@ namespace
         ActivityCase { "justBelowThreshold", 0.0009f, 0.0f, false },
         ActivityCase { "onlyTheRightChannel", 0.0f, 0.5f, false }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // The block's RMS against the threshold, whatever its length and wherever its energy lies:
+    // in the part summed eight at a time or in the samples after it.
+    TEST (AudioActivity, IsTheRmsOfTheWholeBlock)
+    {
+        struct Case { int length; float level; int loudSample; bool audible; };
+
+        for (const auto& c : { Case { 1, 0.0011f, -1, true }, Case { 7, 0.0009f, -1, false }, Case { 8, 0.0011f, -1, true },
+                               Case { 13, 0.0009f, -1, false }, Case { 64, 0.0011f, -1, true }, Case { 64, 0.0009f, -1, false },
+                               Case { 13, 0.0f, 12, true }, Case { 13, 0.0f, 3, true }, Case { 4096, 0.0f, 4095, true },
+                               Case { 4096, 0.0f, -1, false } })
+        {
+            std::vector<float> block (static_cast<size_t> (c.length), c.level);
+
+            // One sample whose square alone puts the block's RMS just over the threshold.
+            if (c.loudSample >= 0)
+                block[static_cast<size_t> (c.loudSample)] = 0.0011f * std::sqrt (static_cast<float> (c.length));
+
+            EXPECT_EQ (SignalChain::isAudible (block.data(), c.length), c.audible)
+                << c.length << " samples at " << c.level << ", loud sample " << c.loudSample;
+        }
+    }
 
     TEST (AudioActivity, AnEmptyBlockLeavesEverythingAsItWas)
     {
