@@ -140,11 +140,8 @@ ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* r
 
     // One bad sample from upstream must not poison the input filters for the rest of the session,
     // nor a huge one fill the lines with values whose sums overflow for minutes.
-    for (size_t i = 0; i < n; ++i)
-    {
-        inputLeft[i] = usableInput (left[i]);
-        inputRight[i] = usableInput (right[i]);
-    }
+    takeUsableInputs (left, inputLeft.data(), n);
+    takeUsableInputs (right, inputRight.data(), n);
 
     inputHighPass.process (inputLeft.data(), inputRight.data(), count);
 

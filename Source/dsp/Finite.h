@@ -3,6 +3,8 @@
 #include "WideVectors.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace orvant
@@ -34,6 +36,38 @@ inline void zeroNonFinite (EightSamples& x) noexcept
     const auto magnitude = (EightSamples) ((EightSampleBits) x & std::numeric_limits<int>::max());
     x = (EightSamples) ((EightSampleBits) x & (magnitude <= std::numeric_limits<float>::max()));
 }
+
+/** Each of eight finite samples held within +-limit, in place, as jlimit holds one: a comparison
+    and a blend a side, where the compiler makes the one-sample form's nested choices into far more. */
+inline void holdWithin (EightSamples& x, float limit) noexcept
+{
+    x = x < limit ? x : limit;
+    x = x > -limit ? x : -limit;
+}
 #endif
+
+/** usableInput() of count samples, from one buffer into another. Always inlined, so that it is
+    built for the wide or the baseline form of its caller. */
+#if defined (__GNUC__) || defined (__clang__)
+__attribute__ ((always_inline))
+#endif
+inline void takeUsableInputs (const float* from, float* to, size_t count) noexcept
+{
+    size_t i = 0;
+
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    for (; i + 8 <= count; i += 8)
+    {
+        EightSamples x;
+        std::memcpy (&x, from + i, sizeof (x));
+        zeroNonFinite (x);
+        holdWithin (x, largestInputSample);
+        std::memcpy (to + i, &x, sizeof (x));
+    }
+   #endif
+
+    for (; i < count; ++i)
+        to[i] = usableInput (from[i]);
+}
 
 } // namespace orvant
