@@ -97,33 +97,6 @@ void ImmersionProcessor::splitIntoBands (const float* left, const float* right, 
 #if ORVANT_EIGHT_SAMPLE_VECTORS
 namespace
 {
-    /** The lanes of eight steps, lane by lane: lanes[l][k] = rows[k][l]. */
-    forcedinline void transposeEight (const std::array<EightSamples, 8>& rows, std::array<EightSamples, 8>& lanes) noexcept
-    {
-        std::array<EightSamples, 8> pairs, quads;
-
-        for (size_t k = 0; k < 8; k += 2)
-        {
-            pairs[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            pairs[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-
-        for (size_t k = 0; k < 8; k += 4)
-        {
-            for (size_t h = 0; h < 2; ++h)
-            {
-                quads[k + 2 * h] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                quads[k + 2 * h + 1] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            }
-        }
-
-        for (size_t l = 0; l < 4; ++l)
-        {
-            lanes[l] = __builtin_shufflevector (quads[l], quads[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            lanes[l + 4] = __builtin_shufflevector (quads[l], quads[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
-    }
-
     /** widen() on eight samples of a band at once. */
     forcedinline void widenEight (const EightSamples& bandLeft, const EightSamples& bandRight, const EightSamples& widening,
                                   EightSamples& plus, EightSamples& minus) noexcept

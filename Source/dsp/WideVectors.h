@@ -56,6 +56,44 @@
  #define ORVANT_EIGHT_SAMPLE_VECTORS 0
 #endif
 
+#if ORVANT_EIGHT_SAMPLE_VECTORS
+#include <array>
+#include <cstddef>
+
+namespace orvant
+{
+
+/** The lanes of eight steps, lane by lane: lanes[l][k] = rows[k][l]. Always inlined, so that it is
+    built for the wide or the baseline form of the kernel it serves. */
+inline __attribute__ ((always_inline)) void transposeEight (const std::array<EightSamples, 8>& rows, std::array<EightSamples, 8>& lanes) noexcept
+{
+    std::array<EightSamples, 8> pairs, quads;
+
+    for (std::size_t k = 0; k < 8; k += 2)
+    {
+        pairs[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        pairs[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+
+    for (std::size_t k = 0; k < 8; k += 4)
+    {
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            quads[k + 2 * h] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            quads[k + 2 * h + 1] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+
+    for (std::size_t l = 0; l < 4; ++l)
+    {
+        lanes[l] = __builtin_shufflevector (quads[l], quads[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        lanes[l + 4] = __builtin_shufflevector (quads[l], quads[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+} // namespace orvant
+#endif
+
 /** Before a short loop of a fixed count over EightSamples: unrolled, its values stay in registers. */
 #if defined (__clang__)
  #define ORVANT_UNROLLED _Pragma ("clang loop unroll(full)")
