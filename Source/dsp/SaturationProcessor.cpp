@@ -3,13 +3,10 @@
 #include "Smoothing.h"
 #include "WideVectors.h"
 
-#if ORVANT_SSE_KERNELS
- #include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace orvant
 {
@@ -23,20 +20,8 @@ namespace
     constexpr float lowShelfHz = 500.0f, highShelfHz = 2000.0f, shelfQ = 0.707f;
     constexpr float lowTiltDb = -12.0f, highTiltDb = 10.0f;
 
-    constexpr float envelopeMemory = 0.98f, envelopeInput = 0.02f;
-    constexpr float baseDrive = 0.65f, envelopeDrive = 3.2f, curveGain = 6.0f;
-    constexpr float thresholdAtUnityDrive = 0.4f, thresholdPerDrive = 0.035f, minimumThreshold = 0.05f;
-    constexpr float clippedShare = 0.9f, envelopeShare = 0.1f, outputScale = 0.85f;
     constexpr float outputLimit = 2.0f;
 
-    // A stereo block at least this long runs its envelope in segments side by side: at 64 a
-    // segment is 16 samples, and with its run-up still far cheaper than the two-chain run
-    // (measured on Inferno in instructions).
-    constexpr size_t segmentedBlockLength = 64;
-    // Each guessed run starts this many samples before its segment: runs from different states
-    // meet within a few samples, so the guess has usually met the true run by the segment's start
-    // and the rejoin stops at once (at 64-sample blocks it otherwise ran most segments again).
-    constexpr size_t warmUpSteps = 8;
 
     float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
 
@@ -45,6 +30,45 @@ namespace
     forcedinline float gainAndLimit (float tilted, float gain) noexcept
     {
         return juce::jlimit (-outputLimit, outputLimit, finiteOrZero (tilted * gain));
+    }
+
+    /** gainAndLimit over count samples, with one gain or with a gain a sample. */
+    template <typename Gains>
+    forcedinline void gainAndLimitInto (const float* tilted, Gains gains, float* out, size_t count) noexcept
+    {
+        constexpr bool oneGain = std::is_same_v<Gains, float>;
+        size_t i = 0;
+
+       #if ORVANT_EIGHT_SAMPLE_VECTORS
+        for (; i + 8 <= count; i += 8)
+        {
+            EightSamples x;
+            std::memcpy (&x, tilted + i, sizeof (x));
+
+            if constexpr (oneGain)
+            {
+                x *= gains;
+            }
+            else
+            {
+                EightSamples g;
+                std::memcpy (&g, gains + i, sizeof (g));
+                x *= g;
+            }
+
+            zeroNonFinite (x);
+            holdWithin (x, outputLimit);
+            std::memcpy (out + i, &x, sizeof (x));
+        }
+       #endif
+
+        for (; i < count; ++i)
+        {
+            if constexpr (oneGain)
+                out[i] = gainAndLimit (tilted[i], gains);
+            else
+                out[i] = gainAndLimit (tilted[i], gains[i]);
+        }
     }
 
     /** The tilt, the output gain and the limit, after the curve. */
@@ -174,7 +198,7 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
 
     // Two channels that share their samples must see the left's output, as in order they would.
     if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr && channels[0] != channels[1]
-        && 2 * static_cast<size_t> (numSamples) <= envelopeStates.size())
+        && numSegments * segmentLengthFor (static_cast<size_t> (numSamples)) <= envelopeStates.size())
     {
         processStereo (channels[0], channels[1], numSamples);
         return;
@@ -209,42 +233,46 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 {
     const auto n = static_cast<size_t> (numSamples);
 
+    [[maybe_unused]] const bool steadyDrive = ! smoothedDrive.isSmoothing();
     drawValues (smoothedDrive, drives.data(), 2 * n);
 
-    if (smoothedOutputGainDb.isSmoothing())
+    const bool steadyGain = ! smoothedOutputGainDb.isSmoothing();
+
+    if (! steadyGain)
     {
         drawValues (smoothedOutputGainDb, gains.data(), 2 * n);
 
         for (size_t i = 0; i < 2 * n; ++i)
             gains[i] = outputGainFor (gains[i]);
     }
-    else
-    {
-        std::fill_n (gains.begin(), 2 * n, outputGainFor (smoothedOutputGainDb.getTargetValue()));
-    }
 
    #if ORVANT_SSE_KERNELS
     if (n >= segmentedBlockLength)
     {
-        runEnvelopeInSegments (left, right, n);
+        runEnvelopeInSegments (left, right, n, steadyDrive);
 
-        // The envelope's outputs, left then right, through the tilt in place of the states.
-        float* tilted = envelopeStates.data();
-
-        for (size_t i = 0; i < 2 * n; ++i)
-            tilted[i] = outputScale * tilted[i];
-
+        // The envelope's outputs, in order, through the tilt.
+        float* tilted = takeOutputsInOrder (segmentLengthFor (n));
         Biquad::processInSeries (lowShelf, highShelf, tilted, 2 * n);
 
-        for (size_t i = 0; i < n; ++i)
-            left[i] = gainAndLimit (tilted[i], gains[i]);
-
-        for (size_t i = 0; i < n; ++i)
-            right[i] = gainAndLimit (tilted[n + i], gains[n + i]);
+        if (steadyGain)
+        {
+            const float gain = outputGainFor (smoothedOutputGainDb.getTargetValue());
+            gainAndLimitInto (tilted, gain, left, n);
+            gainAndLimitInto (tilted + n, gain, right, n);
+        }
+        else
+        {
+            gainAndLimitInto (tilted, gains.data(), left, n);
+            gainAndLimitInto (tilted + n, gains.data() + n, right, n);
+        }
 
         return;
     }
    #endif
+
+    if (steadyGain)
+        std::fill_n (gains.begin(), 2 * n, outputGainFor (smoothedOutputGainDb.getTargetValue()));
 
     // Local copies, which the compiler can keep in registers across the writes to the block.
     auto low = lowShelf, high = highShelf;
@@ -296,20 +324,19 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 #if ORVANT_SSE_KERNELS
 /*  The same idea as the stereo run's, carried further for long blocks: the envelope's path through
     the left channel and on through the right is cut into eight segments, each run from a guess
-    (the envelope the block starts with, a few samples before the segment) beside the others, four
-    to a register; the first starts at the block with its true state. Then, segment by
-    segment, the true run is taken up from the previous segment's true end until it meets the
-    guessed one. Every state is what running in order gives, operation for operation. */
-ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples)
+    (the envelope the block starts with, a few samples before the segment) beside the others; the
+    first starts at the block with its true state. Then, segment by segment, the true run is taken
+    up from the previous segment's true end until it meets the guessed one. Every state is what
+    running in order gives, operation for operation. The states are kept as the segments ran them,
+    side by side: segment k's step j at j * numSegments + k. */
+ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples,
+                                                                      [[maybe_unused]] bool steadyDrive)
 {
     const size_t total = 2 * numSamples;
-    const size_t segmentLength = (total + numSegments - 1) / numSegments;
+    const size_t segmentLength = segmentLengthFor (numSamples);
 
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        envelopeInputs[i] = usableInput (left[i]);
-        envelopeInputs[numSamples + i] = usableInput (right[i]);
-    }
+    takeUsableInputs (left, envelopeInputs.data(), numSamples);
+    takeUsableInputs (right, envelopeInputs.data() + numSamples, numSamples);
 
     // The last segment may be short: what it runs past the block is never used.
     for (size_t i = total; i < numSegments * segmentLength; ++i)
@@ -318,109 +345,80 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
         drives[i] = drives[total - 1];
     }
 
+   #if ORVANT_AVX2_KERNELS
+    const auto runUpEnds = wideKernels ? runSegmentsEightWide (segmentLength, steadyDrive) : runSegmentsSideBySide (segmentLength);
+   #else
     const auto runUpEnds = runSegmentsSideBySide (segmentLength);
+   #endif
 
     // The first segment ran from the true state; each next one takes up the true run, unless its
     // run-up already ended where the true run stands: then it is the true run.
-    float state = envelopeStates[segmentLength - 1];
+    const auto lastState = [this] (size_t segment, size_t length) { return envelopeStates[(length - 1) * numSegments + segment]; };
+    float state = lastState (0, segmentLength);
 
-    for (size_t from = segmentLength, segment = 1; from < total; from += segmentLength, ++segment)
+    for (size_t segment = 1; segment * segmentLength < total; ++segment)
     {
-        const size_t to = std::min (total, from + segmentLength);
-        state = std::memcmp (&state, &runUpEnds[segment], sizeof (float)) == 0 ? envelopeStates[to - 1]
-                                                                               : rejoinGuessedRun (state, from, to);
+        const size_t length = std::min (segmentLength, total - segment * segmentLength);
+        state = std::memcmp (&state, &runUpEnds[segment], sizeof (float)) == 0 ? lastState (segment, length)
+                                                                               : rejoinGuessedRun (state, segment, segmentLength, length);
     }
 
     envelope = state;
 }
 
-float SaturationProcessor::rejoinGuessedRun (float state, size_t from, size_t to) noexcept
+// The segments' states are side by side, a step at a time; the outputs go in order over the inputs,
+// which are spent.
+ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segmentLength) noexcept
 {
-    for (size_t i = from; i < to; ++i)
+    const float* states = envelopeStates.data();
+    float* outputs = envelopeInputs.data();
+    size_t step = 0;
+
+   #if ORVANT_EIGHT_SAMPLE_VECTORS
+    static_assert (numSegments == 8, "eight steps of the eight segments at a time, turned");
+
+    for (; step + 8 <= segmentLength; step += 8)
     {
-        state = nextEnvelopeState (state, envelopeInputs[i], drives[i]);
+        std::array<EightSamples, numSegments> rows, runs;
 
-        if (std::memcmp (&state, &envelopeStates[i], sizeof (float)) == 0)
-            return envelopeStates[to - 1];
+        ORVANT_UNROLLED
+        for (size_t r = 0; r < 8; ++r)
+            std::memcpy (&rows[r], states + (step + r) * numSegments, sizeof (EightSamples));
 
-        envelopeStates[i] = state;
+        transposeEight (rows, runs);
+
+        for (size_t segment = 0; segment < numSegments; ++segment)
+        {
+            const EightSamples scaled = runs[segment] * outputScale;
+            std::memcpy (outputs + segment * segmentLength + step, &scaled, sizeof (EightSamples));
+        }
+    }
+   #endif
+
+    for (; step < segmentLength; ++step)
+        for (size_t segment = 0; segment < numSegments; ++segment)
+            outputs[segment * segmentLength + step] = outputScale * states[step * numSegments + segment];
+
+    return outputs;
+}
+
+float SaturationProcessor::rejoinGuessedRun (float state, size_t segment, size_t segmentLength, size_t length) noexcept
+{
+    const float* x = envelopeInputs.data() + segment * segmentLength;
+    const float* d = drives.data() + segment * segmentLength;
+    float* states = envelopeStates.data() + segment;
+
+    for (size_t j = 0; j < length; ++j)
+    {
+        state = nextEnvelopeState (state, x[j], d[j]);
+
+        if (std::memcmp (&state, &states[j * numSegments], sizeof (float)) == 0)
+            return states[(length - 1) * numSegments];
+
+        states[j * numSegments] = state;
     }
 
     return state;
-}
-
-// nextEnvelopeState's operations, in order, on four segments a register, two registers a step.
-ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> SaturationProcessor::runSegmentsSideBySide (size_t steps)
-{
-    static_assert (numSegments == 8, "two registers of four segments");
-    static_assert (2 * segmentedBlockLength / numSegments >= warmUpSteps, "a run-up lies within the segment before");
-    const float t = (hue - 0.5f) * 2.0f;
-    // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
-    const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
-    const __m128 negativeScale = _mm_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-
-    const auto next = [&] (__m128 state, __m128 x, __m128 d)
-    {
-        const __m128 e = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeMemory), state), state),
-                                                  _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeInput), x), x)));
-        const __m128 k = _mm_mul_ps (d, _mm_add_ps (_mm_set1_ps (baseDrive), _mm_mul_ps (_mm_set1_ps (envelopeDrive), e)));
-        const __m128 y = _mm_mul_ps (_mm_mul_ps (x, k), _mm_set1_ps (curveGain));
-
-        // std::max (minimumThreshold, v) is v where minimumThreshold < v: maxps (v, minimum).
-        const __m128 threshold = _mm_max_ps (_mm_sub_ps (_mm_set1_ps (thresholdAtUnityDrive),
-                                                         _mm_mul_ps (_mm_sub_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (thresholdPerDrive))),
-                                             _mm_set1_ps (minimumThreshold));
-        const __m128 positiveLimit = _mm_mul_ps (threshold, positiveScale);
-        const __m128 negativeLimit = _mm_mul_ps (threshold, negativeScale);
-
-        // a < b ? a : b is minps (a, b), a > b ? a : b is maxps (a, b), NaN included.
-        const __m128 belowTop = _mm_min_ps (positiveLimit, y);
-        const __m128 z = _mm_max_ps (_mm_xor_ps (negativeLimit, signBit), belowTop);
-        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (clippedShare), z), _mm_mul_ps (_mm_set1_ps (envelopeShare), e));
-    };
-
-    const float* x = envelopeInputs.data();
-    const float* d = drives.data();
-    float* states = envelopeStates.data();
-
-    // Segment k's step is sample k * steps + step.
-    const auto gather = [steps] (const float* values, size_t first)
-    {
-        return _mm_setr_ps (values[first], values[first + steps], values[first + 2 * steps], values[first + 3 * steps]);
-    };
-    const auto scatter = [steps] (float* values, size_t first, __m128 lanes)
-    {
-        for (size_t k = 0; k < 4; ++k, lanes = _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (0, 3, 2, 1)))
-            values[first + k * steps] = _mm_cvtss_f32 (lanes);
-    };
-
-    // Every segment but the first runs its guess up through the end of the segment before it;
-    // the first segment then starts from the block's envelope, its true state.
-    __m128 low = _mm_set1_ps (envelope), high = low;
-
-    for (size_t step = steps - warmUpSteps; step < steps; ++step)
-    {
-        low = next (low, gather (x, step), gather (d, step));
-        high = next (high, gather (x, 3 * steps + step), gather (d, 3 * steps + step));
-    }
-
-    // The low register's lane k ran the end of segment k, the way into segment k + 1: its lanes
-    // move up one. The high register's ran the ends of segments 3 to 6 and go on into 4 to 7.
-    low = _mm_move_ss (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
-    std::array<float, numSegments> runUpEnds;
-    _mm_storeu_ps (runUpEnds.data(), low);
-    _mm_storeu_ps (runUpEnds.data() + 4, high);
-
-    for (size_t step = 0; step < steps; ++step)
-    {
-        low = next (low, gather (x, step), gather (d, step));
-        high = next (high, gather (x, 4 * steps + step), gather (d, 4 * steps + step));
-        scatter (states, step, low);
-        scatter (states, 4 * steps + step, high);
-    }
-
-    return runUpEnds;
 }
 #endif
 

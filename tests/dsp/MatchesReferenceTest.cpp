@@ -229,13 +229,30 @@ namespace
         });
     }
 
-    TEST_P (MatchesReference, Saturation)
+    /** The saturation's scenario, its output gain gliding up to where the limit holds the output,
+        with the kernels the processor has or with the wide ones held back. */
+    void expectSaturationMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        expectSameSamples<SaturationProcessor, reference::SaturationProcessor> (GetParam(), [] (auto& saturation, auto& block, const Moment& m)
+        std::optional<WideKernels::HeldBack> heldBack;
+
+        if (holdWideKernelsBack)
+            heldBack.emplace();
+
+        expectSameSamples<SaturationProcessor, reference::SaturationProcessor> (scenario, [] (auto& saturation, auto& block, const Moment& m)
         {
             saturation.setHue (automated (m.automationStep, 0.0f, 1.0f, 3));
-            saturation.process (block, automated (m.automationStep, 1.0f, 10.0f, 4), -16.0f);
+            saturation.process (block, automated (m.automationStep, 1.0f, 10.0f, 4), automated (m.automationStep / 2, -16.0f, 12.0f, 12));
         });
+    }
+
+    TEST_P (MatchesReference, Saturation)
+    {
+        expectSaturationMatches (GetParam(), false);
+    }
+
+    TEST_P (MatchesReference, SaturationFourWide)
+    {
+        expectSaturationMatches (GetParam(), true);
     }
 
     TEST_P (MatchesReference, WholeChain)
@@ -280,9 +297,16 @@ namespace
         const auto& material = GetParam();
 
         // At 64 a stereo block's envelope runs in segments of 16 samples, each guessed from a few
-        // samples before it: the material's slow and far-apart envelopes test the guesses' rejoins.
-        for (const int blockSize : { 64, 512 })
+        // samples before it: the material's slow and far-apart envelopes test the guesses' rejoins,
+        // in the eight-wide and the four-wide form.
+        for (const auto& [blockSize, holdWideKernelsBack] : { std::pair { 64, false }, std::pair { 512, false },
+                                                             std::pair { 64, true }, std::pair { 512, true } })
         {
+            std::optional<WideKernels::HeldBack> heldBack;
+
+            if (holdWideKernelsBack)
+                heldBack.emplace();
+
             SaturationProcessor product;
             reference::SaturationProcessor reference;
             product.prepare ({ 48000.0, static_cast<juce::uint32> (blockSize), 2 });
@@ -307,7 +331,8 @@ namespace
 
                 int channel = 0, sample = 0;
                 ASSERT_TRUE (sameBits (a, b, channel, sample))
-                    << "blocks of " << blockSize << ", block " << block << ", channel " << channel << ", sample " << sample;
+                    << "blocks of " << blockSize << (holdWideKernelsBack ? " (four-wide)" : "") << ", block " << block
+                    << ", channel " << channel << ", sample " << sample;
             }
         }
     }

@@ -1,0 +1,90 @@
+// The saturation envelope's segments with AVX2: runSegmentsSideBySide's operations, the eight
+// segments in one register, each step's samples gathered.
+#include "SaturationProcessor.h"
+
+#if ORVANT_AVX2_KERNELS
+#include <immintrin.h>
+
+#include <type_traits>
+
+namespace orvant
+{
+
+// (The lambdas carry the target themselves; [&] on all of them, as a lambda without captures would
+// also make a plain function that passes AVX2 registers.)
+ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> SaturationProcessor::runSegmentsEightWide (size_t steps, bool steadyDrive)
+{
+    static_assert (numSegments == 8, "one register of eight segments");
+    const float t = (hue - 0.5f) * 2.0f;
+    // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
+    const __m256 positiveScale = _mm256_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
+    const __m256 negativeScale = _mm256_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
+
+    struct Drive { __m256 d, positiveLimit, negativeLimit; };   // the negative limit negated
+
+    const auto driveOf = [&] (__m256 d) ORVANT_AVX2_TARGET
+    {
+        // std::max (minimumThreshold, v) is v where minimumThreshold < v: maxps (v, minimum).
+        const __m256 threshold = _mm256_max_ps (_mm256_sub_ps (_mm256_set1_ps (thresholdAtUnityDrive),
+                                                               _mm256_mul_ps (_mm256_sub_ps (d, _mm256_set1_ps (1.0f)), _mm256_set1_ps (thresholdPerDrive))),
+                                                _mm256_set1_ps (minimumThreshold));
+        return Drive { d, _mm256_mul_ps (threshold, positiveScale), _mm256_xor_ps (_mm256_mul_ps (threshold, negativeScale), _mm256_set1_ps (-0.0f)) };
+    };
+
+    const auto next = [&] (__m256 state, __m256 x, const Drive& at) ORVANT_AVX2_TARGET
+    {
+        const __m256 e = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (envelopeMemory), state), state),
+                                                        _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (envelopeInput), x), x)));
+        const __m256 k = _mm256_mul_ps (at.d, _mm256_add_ps (_mm256_set1_ps (baseDrive), _mm256_mul_ps (_mm256_set1_ps (envelopeDrive), e)));
+        const __m256 y = _mm256_mul_ps (_mm256_mul_ps (x, k), _mm256_set1_ps (curveGain));
+        // a < b ? a : b is minps (a, b), a > b ? a : b is maxps (a, b), NaN included.
+        const __m256 z = _mm256_max_ps (at.negativeLimit, _mm256_min_ps (at.positiveLimit, y));
+        return _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (clippedShare), z), _mm256_mul_ps (_mm256_set1_ps (envelopeShare), e));
+    };
+
+    const float* x = envelopeInputs.data();
+    const float* d = drives.data();
+    const Drive steady = driveOf (_mm256_set1_ps (d[0]));
+
+    // A steady drive keeps its limits in registers; the run-up's states are not kept.
+    const auto runSteps = [&] (auto driveIsSteady, auto keepStates, __m256 state, size_t from, size_t to, __m256i firstSamples) ORVANT_AVX2_TARGET
+    {
+        for (size_t step = from; step < to; ++step)
+        {
+            const __m256 input = _mm256_i32gather_ps (x + step, firstSamples, 4);
+
+            if constexpr (driveIsSteady)
+                state = next (state, input, steady);
+            else
+                state = next (state, input, driveOf (_mm256_i32gather_ps (d + step, firstSamples, 4)));
+
+            if constexpr (keepStates)
+                _mm256_storeu_ps (envelopeStates.data() + step * numSegments, state);
+        }
+
+        return state;
+    };
+
+    const auto run = [&] (auto keepStates, __m256 state, size_t from, size_t to, __m256i firstSamples) ORVANT_AVX2_TARGET
+    {
+        return steadyDrive ? runSteps (std::true_type(), keepStates, state, from, to, firstSamples)
+                           : runSteps (std::false_type(), keepStates, state, from, to, firstSamples);
+    };
+
+    // Lane k's step is sample k * steps + step. In the run-up lane k + 1 runs the end of segment k;
+    // lane 0's run-up is thrown away, as the first segment starts from the block's true state.
+    const auto s = static_cast<int> (steps);
+    const __m256i segmentStarts = _mm256_setr_epi32 (0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s);
+    const __m256i runUpStarts = _mm256_setr_epi32 (0, 0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s);
+
+    __m256 state = run (std::false_type(), _mm256_set1_ps (envelope), steps - warmUpSteps, steps, runUpStarts);
+    state = _mm256_blend_ps (state, _mm256_set1_ps (envelope), 1);
+    std::array<float, numSegments> runUpEnds;
+    _mm256_storeu_ps (runUpEnds.data(), state);
+
+    run (std::true_type(), state, 0, steps, segmentStarts);
+    return runUpEnds;
+}
+
+} // namespace orvant
+#endif
