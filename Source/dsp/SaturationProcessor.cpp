@@ -197,8 +197,10 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float newDr
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     // Two channels that share their samples must see the left's output, as in order they would.
+    // A block longer than prepared runs in order too: the stereo run's scratch holds one prepared
+    // block (the gains exactly, the rest with room for the segments' ends).
     if (numChannels == 2 && channels[0] != nullptr && channels[1] != nullptr && channels[0] != channels[1]
-        && numSegments * segmentLengthFor (static_cast<size_t> (numSamples)) <= envelopeStates.size())
+        && 2 * static_cast<size_t> (numSamples) <= gains.size())
     {
         processStereo (channels[0], channels[1], numSamples);
         return;

@@ -346,29 +346,34 @@ namespace
         SaturationMaterial { "leftAtTheLargestSampleTaken", [] (int s, float n) { return s == 700 ? largestInputSample : n; }, [] (int, float n) { return n; } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-    // Blocks longer than the stage was prepared for, and a mono block, take the sample-by-sample path.
+    // Blocks longer than the stage was prepared for, far longer or a few samples longer than an odd
+    // size, and a mono block, take the sample-by-sample path (and stay within the stage's buffers).
     TEST (SaturationBlocks, LongerThanPreparedAndMonoGiveTheReferencesSamples)
     {
-        SaturationProcessor product;
-        reference::SaturationProcessor reference;
-        product.prepare ({ 48000.0, 64, 2 });
-        reference.prepare ({ 48000.0, 64, 2 });
-        juce::Random random (noiseSeed);
-
-        for (const int channels : { 2, 1, 2 })
+        for (const auto& [prepared, length] : { std::pair { 64, 256 }, std::pair { 61, 63 } })
         {
-            juce::AudioBuffer<float> a (channels, 256), b (channels, 256);
+            SaturationProcessor product;
+            reference::SaturationProcessor reference;
+            product.prepare ({ 48000.0, static_cast<juce::uint32> (prepared), 2 });
+            reference.prepare ({ 48000.0, static_cast<juce::uint32> (prepared), 2 });
+            juce::Random random (noiseSeed);
 
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    a.setSample (ch, i, random.nextFloat() - 0.5f);
+            for (const int channels : { 2, 1, 2 })
+            {
+                juce::AudioBuffer<float> a (channels, length), b (channels, length);
 
-            b.makeCopyOf (a, true);
-            product.process (a, 7.2f, -16.0f);
-            reference.process (b, 7.2f, -16.0f);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        a.setSample (ch, i, random.nextFloat() - 0.5f);
 
-            for (int ch = 0; ch < channels; ++ch)
-                EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 256 * sizeof (float)), 0) << channels << " channels";
+                b.makeCopyOf (a, true);
+                product.process (a, 7.2f, -16.0f);
+                reference.process (b, 7.2f, -16.0f);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), static_cast<size_t> (length) * sizeof (float)), 0)
+                        << "prepared for " << prepared << ", blocks of " << length << ", " << channels << " channels";
+            }
         }
     }
 
