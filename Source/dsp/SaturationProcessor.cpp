@@ -239,6 +239,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     drawValues (smoothedDrive, drives.data(), 2 * n);
 
     const bool steadyGain = ! smoothedOutputGainDb.isSmoothing();
+    const float steadyGainValue = steadyGain ? outputGainFor (smoothedOutputGainDb.getTargetValue()) : 1.0f;
 
     if (! steadyGain)
     {
@@ -259,9 +260,8 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 
         if (steadyGain)
         {
-            const float gain = outputGainFor (smoothedOutputGainDb.getTargetValue());
-            gainAndLimitInto (tilted, gain, left, n);
-            gainAndLimitInto (tilted + n, gain, right, n);
+            gainAndLimitInto (tilted, steadyGainValue, left, n);
+            gainAndLimitInto (tilted + n, steadyGainValue, right, n);
         }
         else
         {
@@ -274,7 +274,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
    #endif
 
     if (steadyGain)
-        std::fill_n (gains.begin(), 2 * n, outputGainFor (smoothedOutputGainDb.getTargetValue()));
+        std::fill_n (gains.begin(), 2 * n, steadyGainValue);
 
     // Local copies, which the compiler can keep in registers across the writes to the block.
     auto low = lowShelf, high = highShelf;
