@@ -57,6 +57,25 @@ void BiquadPipeline::process (const float* left, const float* right, int count, 
     processPortably (left, right, count, steps);
 }
 
+void BiquadPipeline::takeStage (const Step* steps, size_t stage, float* left, float* right, int count) const noexcept
+{
+    const Step* rows = steps + stage;
+    const size_t lane = stage * layout.lanesPerStage;
+    const auto n = static_cast<size_t> (std::max (count, 0));
+    size_t i = 0;
+
+   #if ORVANT_AVX2_KERNELS
+    if (wide)
+        i = takeLanesWide (rows, lane, left, right, n);
+   #endif
+
+    for (; i < n; ++i)
+    {
+        left[i] = rows[i][lane];
+        right[i] = rows[i][lane + 1];
+    }
+}
+
 void BiquadPipeline::processPortably (const float* left, const float* right, int count, Step* steps) noexcept
 {
     if (count <= 0)
@@ -168,6 +187,24 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const fl
 
     _mm256_store_ps (state1.data(), r.state1);
     _mm256_store_ps (state2.data(), r.state2);
+}
+
+// A lane of eight rows in one gather, where one at a time took a load and a store a sample.
+ORVANT_AVX2_TARGET size_t BiquadPipeline::takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept
+{
+    constexpr int rowLength = static_cast<int> (numLanes);
+    const __m256i rowStarts = _mm256_setr_epi32 (0, rowLength, 2 * rowLength, 3 * rowLength,
+                                                 4 * rowLength, 5 * rowLength, 6 * rowLength, 7 * rowLength);
+    size_t i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const float* first = rows[i].data() + lane;
+        _mm256_storeu_ps (left + i, _mm256_i32gather_ps (first, rowStarts, 4));
+        _mm256_storeu_ps (right + i, _mm256_i32gather_ps (first + 1, rowStarts, 4));
+    }
+
+    return i;
 }
 #endif
 

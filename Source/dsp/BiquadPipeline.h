@@ -44,11 +44,17 @@ public:
         rows, in which stage k's outputs for sample i are in row i + k. */
     void process (const float* left, const float* right, int count, Step* steps) noexcept;
 
+    /** Stage stage's outputs for count samples (its first two lanes), from the rows process()
+        filled, as a left and a right run. */
+    void takeStage (const Step* steps, size_t stage, float* left, float* right, int count) const noexcept;
+
 private:
     /** The same, without the eight-wide registers, whatever the processor has. */
     void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;
    #if ORVANT_AVX2_KERNELS
     void processWide (const float* left, const float* right, int count, Step* steps) noexcept;
+    /** takeStage's whole groups of eight samples; returns how many it took. */
+    static size_t takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept;
    #endif
 
     Layout layout;

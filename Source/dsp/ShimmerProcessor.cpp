@@ -140,12 +140,7 @@ void ShimmerProcessor::runChain (BiquadPipeline& chain, size_t lastStage, const 
                                  float* outLeft, float* outRight, int numSamples)
 {
     chain.process (left, right, numSamples, chainSteps.data());
-
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
-    {
-        outLeft[i] = chainSteps[i + lastStage][2 * lastStage];
-        outRight[i] = chainSteps[i + lastStage][2 * lastStage + 1];
-    }
+    chain.takeStage (chainSteps.data(), lastStage, outLeft, outRight, numSamples);
 }
 
 void ShimmerProcessor::bandLimitInput (const float* left, const float* right, int numSamples)
@@ -153,15 +148,16 @@ void ShimmerProcessor::bandLimitInput (const float* left, const float* right, in
     // The octave band stays in the pipeline's steps until the sources are mixed.
     inputAndOctaveBand.process (left, right, numSamples, chainSteps.data());
 
+    // In runs up to the ring's end; a block longer than the ring leaves its last ringLength samples.
     static_assert ((ringLength & (ringLength - 1)) == 0, "positions in the ring wrap by a mask");
-    auto* ringLeft = ringBuffer.getWritePointer (0);
-    auto* ringRight = ringBuffer.getWritePointer (1);
 
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto at = (static_cast<size_t> (writePosition) + i) & (ringLength - 1);
-        ringLeft[at] = chainSteps[i + inputStage][2 * inputStage];
-        ringRight[at] = chainSteps[i + inputStage][2 * inputStage + 1];
+        const int at = (writePosition + done) & (ringLength - 1);
+        const int run = std::min (numSamples - done, ringLength - at);
+        inputAndOctaveBand.takeStage (chainSteps.data() + done, inputStage, ringBuffer.getWritePointer (0, at),
+                                      ringBuffer.getWritePointer (1, at), run);
+        done += run;
     }
 }
 

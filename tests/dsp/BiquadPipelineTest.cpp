@@ -87,6 +87,26 @@ namespace
                 }
             }
 
+            // Each stage's left and right lanes, taken out as runs, are the rows' lanes.
+            for (size_t stage = 0; stage < layout.numStages; ++stage)
+            {
+                const size_t lane = stage * layout.lanesPerStage;
+
+                for (const auto& [pipeline, steps] : { std::pair { &wide, &wideSteps }, std::pair { &portable, &portableSteps } })
+                {
+                    std::vector<float> takenLeft (80, -1.0f), takenRight (80, -1.0f);
+                    pipeline->takeStage (steps->data(), stage, takenLeft.data(), takenRight.data(), count);
+
+                    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                    {
+                        ASSERT_EQ (takenLeft[i], (*steps)[i + stage][lane]) << "stage " << stage << ", sample " << i;
+                        ASSERT_EQ (takenRight[i], (*steps)[i + stage][lane + 1]) << "stage " << stage << ", sample " << i;
+                    }
+
+                    EXPECT_EQ (takenLeft[static_cast<size_t> (count)], -1.0f) << "ran past the run";
+                }
+            }
+
             start += count;
         }
     }
