@@ -8,12 +8,38 @@ namespace
 {
     constexpr double benchRate = 48000.0;
 
-    void fillNoise (juce::AudioBuffer<float>& block, juce::Random& random)
+    /** Fresh noise for every block, copied from one long take made before the timing starts.
+        Pausing the timer around a fill cost about a microsecond a block, more than a small stage's
+        whole block at 64 samples; the copy, far cheaper, is timed with the stage. */
+    class NoiseTake
     {
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (ch, i, random.nextFloat() - 0.5f);
-    }
+    public:
+        NoiseTake()
+        {
+            juce::Random random (1);
+
+            for (int ch = 0; ch < take.getNumChannels(); ++ch)
+                for (int i = 0; i < take.getNumSamples(); ++i)
+                    take.setSample (ch, i, random.nextFloat() - 0.5f);
+        }
+
+        void copyNextInto (juce::AudioBuffer<float>& block)
+        {
+            const int length = block.getNumSamples();
+
+            if (position + length > take.getNumSamples())
+                position = 0;
+
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                block.copyFrom (ch, 0, take, ch % take.getNumChannels(), position, length);
+
+            position += length;
+        }
+
+    private:
+        juce::AudioBuffer<float> take { 2, static_cast<int> (benchRate) };
+        int position = 0;
+    };
 
     /** Runs one stage's process on fresh noise each block and reports the real-time factor. */
     template <typename Stage, typename Run>
@@ -23,14 +49,11 @@ namespace
         stage.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
 
         juce::AudioBuffer<float> block (2, blockSize);
-        juce::Random random (1);
+        NoiseTake noise;
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            fillNoise (block, random);
-            state.ResumeTiming();
-
+            noise.copyNextInto (block);
             run (block);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
@@ -80,14 +103,11 @@ namespace
 
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        juce::Random random (1);
+        NoiseTake noise;
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            fillNoise (block, random);
-            state.ResumeTiming();
-
+            noise.copyNextInto (block);
             processor.processBlock (block, midi);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
