@@ -53,6 +53,11 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)
 {
     const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
+    // The octave band's left and right lie side by side in the pipeline's row: one load.
+    const auto octaveBandPair = [this] (size_t i)
+    {
+        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&chainSteps[i + octaveStage][2 * octaveStage])));
+    };
     const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
     const __m128 magnitudeOfPairOnly = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, 0, 0));
     const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
@@ -73,7 +78,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
         const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains));
         const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
 
-        const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (pair (octaveBand (i, 0), octaveBand (i, 1)), _mm_movehl_ps (dcBlocked, dcBlocked)),
+        const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (octaveBandPair (i), _mm_movehl_ps (dcBlocked, dcBlocked)),
                                                                      magnitudeOfPair));
         const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));
         const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (octave1, stage), _mm_mul_ps (octave2, u2)), pairOnly);
