@@ -34,6 +34,14 @@ namespace
             to[i] = finiteOrZero (from[i]);
     }
 
+    /** to plus from at gain, as the buffer's addFrom computes it; built for the processor, where
+        the framework's loop is four lanes wide. */
+    ORVANT_WIDE_VECTORS void addAtGain (const float* from, float* to, int numSamples, float gain) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            to[i] = to[i] + from[i] * gain;
+    }
+
     /** The wet sample at the style's output gain, as applying the gain to the buffer gives it. */
     float atGain (float wet, float gain) noexcept { return gain == 0.0f ? 0.0f : wet * gain; }
 
@@ -205,7 +213,7 @@ void SignalChain::runShimmerLayer (juce::AudioBuffer<float>& buffer, int numSamp
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        buffer.addFrom (ch, 0, shimmerBuffer, ch, 0, numSamples, shimmerLayerGain);
+        addAtGain (shimmerBuffer.getReadPointer (ch), buffer.getWritePointer (ch), numSamples, shimmerLayerGain);
 }
 
 void SignalChain::applyGainAndBlend (juce::AudioBuffer<float>& buffer, int numSamples, float gain)
