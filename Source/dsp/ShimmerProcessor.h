@@ -61,6 +61,10 @@ private:
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
    #endif
+   #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
+    /** mixSourcesInRegisters' operations, the filters run as a pipeline (ShimmerSourcesAvx2.cpp). */
+    void mixSourcesPipelined (float* leftOut, float* rightOut, int numSamples);
+   #endif
     /** The output filters, the diffusion taps and the width, in place. */
     void shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples);
     /** The allpass chain, in place. */
@@ -84,6 +88,7 @@ private:
     // The sources' filters of a sample period, side by side where they do not wait for one
     // another: voice lanes on the right.
     enum Lane : size_t { leftLane, rightLane, voice2Left, voice2Right };
+    static constexpr float octave1Gain = 0.2f, octave2Gain = 0.12f, voice1Gain = 0.35f, voice2Gain = 0.35f;
     BiquadLanes voiceLowPass;                   // 1 kHz, fed voice 1 and then voice 2 in each sample period
     BiquadLanes voiceDcBlocks;                  // voice 1 | voice 2
     BiquadLanes rectifier1DcAndVoice2LowPass;   // the first partial's DC block | voice 2's low-pass
@@ -95,7 +100,7 @@ private:
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
     std::array<juce::HeapBlock<float>, numVoices> voicePositions;   // each voice's read positions over the block
    #if ORVANT_AVX2_KERNELS
-    bool gatherReads = WideKernels::inUse();
+    bool wideKernels = WideKernels::inUse();
    #endif
     size_t voiceBlockSize = 0;
     int grainSize = 1536;

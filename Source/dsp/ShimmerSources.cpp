@@ -7,13 +7,16 @@
 namespace orvant
 {
 
-namespace
-{
-    constexpr float octave1Gain = 0.2f, octave2Gain = 0.12f, voice1Gain = 0.35f, voice2Gain = 0.35f;
-}
-
 void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
+   #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
+    if (wideKernels)
+    {
+        mixSourcesPipelined (leftOut, rightOut, numSamples);
+        return;
+    }
+   #endif
+
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
    #else

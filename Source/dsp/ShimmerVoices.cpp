@@ -102,7 +102,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::renderVoice (int voice, int ringChann
     int i = 0;
 
    #if ORVANT_AVX2_KERNELS
-    if (gatherReads)
+    if (wideKernels)
         i = readVoiceWide (ring, positions, output, numSamples);
    #endif
 

@@ -183,15 +183,32 @@ namespace
         expectEngineMatches (GetParam(), true);
     }
 
-    TEST_P (MatchesReference, ShimmerLayer)
+    /** The shimmer layer's scenario, with the kernels the processor has or with the wide ones held back. */
+    void expectShimmerMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        expectSameSamples<ShimmerProcessor, reference::ShimmerProcessor> (GetParam(), [] (auto& shimmer, auto& block, const Moment& m)
+        std::optional<WideKernels::HeldBack> heldBack;
+
+        if (holdWideKernelsBack)
+            heldBack.emplace();
+
+        expectSameSamples<ShimmerProcessor, reference::ShimmerProcessor> (scenario, [] (auto& shimmer, auto& block, const Moment& m)
         {
             if (m.styleChanged)
                 shimmer.reset();
 
             shimmer.process (block, 1.0f);
         });
+    }
+
+    TEST_P (MatchesReference, ShimmerLayer)
+    {
+        expectShimmerMatches (GetParam(), false);
+    }
+
+    // The sources' mix and the voices' reads in their four-wide and one-sample forms.
+    TEST_P (MatchesReference, ShimmerLayerFourWide)
+    {
+        expectShimmerMatches (GetParam(), true);
     }
 
     // The chain plays the layer at full level; any other level, changing from block to block,
