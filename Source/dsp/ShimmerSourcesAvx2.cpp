@@ -23,7 +23,7 @@ namespace
     struct EightBiquads
     {
         __m256 b0, b1, b2, a1, a2, state1, state2;
-        __m256i behind;   // lane by lane, how many steps behind the pipeline's first sample it runs
+        __m256i behind;   // lane by lane, how many samples behind the voices' low-pass it runs
 
         /** One step; where filling or draining, a lane moves on only with a sample of the block. */
         template <bool filling>
