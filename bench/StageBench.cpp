@@ -9,7 +9,7 @@ namespace
     constexpr double benchRate = 48000.0;
 
     /** Fresh noise for every block, copied from one long take made before the timing starts.
-        Pausing the timer around a fill cost about a microsecond a block, more than a small stage's
+        Pausing the timer around a fill cost about 1.4 µs a block, more than a small stage's
         whole block at 64 samples; the copy, far cheaper, is timed with the stage. */
     class NoiseTake
     {

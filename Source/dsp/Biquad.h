@@ -15,6 +15,16 @@
 namespace orvant
 {
 
+#if ORVANT_SSE_KERNELS
+/** left and right in a register's two lowest lanes, the others zero. Built from single loads: a
+    pair set as one (VMOVQ between registers) stops valgrind, which the instruction counts are
+    measured under. */
+forcedinline __m128 lowPair (float left, float right) noexcept
+{
+    return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
+}
+#endif
+
 /** A second-order filter that computes for each sample exactly what the framework's IIR filter
     computes (transposed direct form II, the same operations in the same order), without its
     per-call order check and indirections. The coefficients are copied from the framework's
@@ -54,12 +64,9 @@ public:
         // Filling: first alone on the first sample.
         __m128 out = _mm_set_ss (first.processSample (samples[0]));
 
-        // Built from single loads: a pair set as one (VMOVQ between registers) stops valgrind,
-        // which the instruction counts are measured under.
-        const auto pair = [] (float a, float b) { return _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)); };
-        const __m128 c0 = pair (first.b0, second.b0), c1 = pair (first.b1, second.b1), c2 = pair (first.b2, second.b2);
-        const __m128 d1 = pair (first.a1, second.a1), d2 = pair (first.a2, second.a2);
-        __m128 s1 = pair (first.state1, second.state1), s2 = pair (first.state2, second.state2);
+        const __m128 c0 = lowPair (first.b0, second.b0), c1 = lowPair (first.b1, second.b1), c2 = lowPair (first.b2, second.b2);
+        const __m128 d1 = lowPair (first.a1, second.a1), d2 = lowPair (first.a2, second.a2);
+        __m128 s1 = lowPair (first.state1, second.state1), s2 = lowPair (first.state2, second.state2);
 
         // Unrolled, the loop's own counting is spread over four samples.
        #if defined (__clang__)

@@ -81,6 +81,13 @@ private:
     BiquadPipeline inputAndOctaveBand { fourStages };
     static constexpr size_t inputStage = 1, octaveStage = 3;   // sample i's outputs in steps i + stage
     float octaveBand (size_t i, size_t channel) const noexcept { return chainSteps[i + octaveStage][2 * octaveStage + channel]; }
+   #if ORVANT_SSE_KERNELS
+    /** Both channels of octaveBand in a register's two lowest lanes: they lie side by side in the row, one load. */
+    __m128 octaveBandPair (size_t i) const noexcept
+    {
+        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&chainSteps[i + octaveStage][2 * octaveStage])));
+    }
+   #endif
     BiquadPipeline outputShape { { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } } };
     BiquadPipeline allpassChain { fourStages };
     static_assert (numAllpasses == 4, "the allpass chain fills a pipeline");

@@ -55,12 +55,6 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 // shuffles rather than through memory; lanes no filter output uses carry zeros, as there.
 ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples)
 {
-    const auto pair = [] (float left, float right) { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
-    // The octave band's left and right lie side by side in the pipeline's row: one load.
-    const auto octaveBandPair = [this] (size_t i)
-    {
-        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&chainSteps[i + octaveStage][2 * octaveStage])));
-    };
     const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
     const __m128 magnitudeOfPairOnly = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, 0, 0));
     const __m128 pairOnly = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
@@ -77,8 +71,8 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][i], voiceOutput[1][i]), voice1Gains));
-        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains));
+        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[0][i], voiceOutput[1][i]), voice1Gains));
+        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains));
         const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
 
         const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (octaveBandPair (i), _mm_movehl_ps (dcBlocked, dcBlocked)),

@@ -92,11 +92,6 @@ namespace
 
 ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, float* rightOut, int numSamples)
 {
-    const auto pair = [&] (float left, float right) ORVANT_AVX2_TARGET { return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)); };
-    const auto octaveBandPair = [&] (int i) ORVANT_AVX2_TARGET
-    {
-        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&chainSteps[static_cast<size_t> (i) + octaveStage][2 * octaveStage])));
-    };
     const __m128 none = _mm_setzero_ps();
     const __m128 magnitudeOfPair = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, -1, -1));
     const __m128 magnitudeOfPairOnly = _mm_castsi128_ps (_mm_setr_epi32 (0x7fffffff, 0x7fffffff, 0, 0));
@@ -129,7 +124,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
         constexpr bool fillingOrDraining = decltype (filling)::value;
         const int octaveSample = j - firstPartialBehind;
         const bool octaveInBlock = ! fillingOrDraining || (octaveSample >= 0 && octaveSample < numSamples);
-        const __m128 octave = octaveInBlock ? octaveBandPair (octaveSample) : none;
+        const __m128 octave = octaveInBlock ? octaveBandPair (static_cast<size_t> (octaveSample)) : none;
 
         const __m128 stageIn = _mm_and_ps (_mm_movelh_ps (octave, _mm_movehl_ps (dcBlocked, dcBlocked)), magnitudeOfPair);
         const __m256 first = blocksAndStage.process<fillingOrDraining> (joined (voicesLowPassed, stageIn), j, numSamples);
@@ -142,8 +137,8 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
         if (! fillingOrDraining || j < numSamples)
         {
             const auto at = static_cast<size_t> (j);
-            const __m128 voice1 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[0][at], voiceOutput[1][at]), voice1Gains));
-            const __m128 voice2 = lowPass.processSample (_mm_mul_ps (pair (voiceOutput[2][at], voiceOutput[3][at]), voice2Gains));
+            const __m128 voice1 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[0][at], voiceOutput[1][at]), voice1Gains));
+            const __m128 voice2 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[2][at], voiceOutput[3][at]), voice2Gains));
             voicesLowPassed = _mm_movelh_ps (voice1, voice2);
         }
 
