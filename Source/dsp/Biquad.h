@@ -218,41 +218,74 @@ public:
         state2.fill (0.0f);
     }
 
+    /** The filter held in registers through samples taken one at a time, so that a caller's loop
+        can run it beside a chain of its own and each fill the other's waits; the same operations
+        as process(). Taken with hold(), handed back with release(). */
+    struct Held
+    {
+       #if ORVANT_SSE_KERNELS
+        __m128 b0, b1, b2, a1, a2, state1, state2;
+
+        forcedinline void processSample (float& left, float& right) noexcept
+        {
+            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (&left), _mm_load_ss (&right));
+            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), state1);
+            state1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), state2);
+            state2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
+            _mm_store_ss (&left, out);
+            _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+       #else
+        float b0, b1, b2, a1, a2;
+        std::array<float, 4> state1, state2;
+
+        forcedinline void processSample (float& left, float& right) noexcept
+        {
+            left = processSide (left, 0);
+            right = processSide (right, 1);
+        }
+
+        forcedinline float processSide (float in, size_t side) noexcept
+        {
+            const float out = (b0 * in) + state1[side];
+            state1[side] = (b1 * in) - (a1 * out) + state2[side];
+            state2[side] = (b2 * in) - (a2 * out);
+            return out;
+        }
+       #endif
+    };
+
+    Held hold() const noexcept
+    {
+       #if ORVANT_SSE_KERNELS
+        return { _mm_set1_ps (coefficient[0]), _mm_set1_ps (coefficient[1]), _mm_set1_ps (coefficient[2]),
+                 _mm_set1_ps (coefficient[3]), _mm_set1_ps (coefficient[4]),
+                 _mm_load_ps (state1.data()), _mm_load_ps (state2.data()) };
+       #else
+        return { coefficient[0], coefficient[1], coefficient[2], coefficient[3], coefficient[4], state1, state2 };
+       #endif
+    }
+
+    void release (const Held& held) noexcept
+    {
+       #if ORVANT_SSE_KERNELS
+        _mm_store_ps (state1.data(), held.state1);
+        _mm_store_ps (state2.data(), held.state2);
+       #else
+        state1 = held.state1;
+        state2 = held.state2;
+       #endif
+    }
+
     /** Filters count samples of each side in place. */
     void process (float* left, float* right, int count) noexcept
     {
-       #if ORVANT_SSE_KERNELS
-        const __m128 b0 = _mm_set1_ps (coefficient[0]), b1 = _mm_set1_ps (coefficient[1]), b2 = _mm_set1_ps (coefficient[2]);
-        const __m128 a1 = _mm_set1_ps (coefficient[3]), a2 = _mm_set1_ps (coefficient[4]);
-        __m128 s1 = _mm_load_ps (state1.data()), s2 = _mm_load_ps (state2.data());
+        auto held = hold();
 
-        for (int i = 0; i < count; ++i)
-        {
-            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), s1);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
-            _mm_store_ss (left + i, out);
-            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-        }
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+            held.processSample (left[i], right[i]);
 
-        _mm_store_ps (state1.data(), s1);
-        _mm_store_ps (state2.data(), s2);
-       #else
-        const auto [b0, b1, b2, a1, a2] = coefficient;
-
-        for (auto [signal, side] : { std::pair { left, size_t { 0 } }, std::pair { right, size_t { 1 } } })
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const float in = signal[i];
-                const float out = (b0 * in) + state1[side];
-                state1[side] = (b1 * in) - (a1 * out) + state2[side];
-                state2[side] = (b2 * in) - (a2 * out);
-                signal[i] = out;
-            }
-        }
-       #endif
+        release (held);
     }
 
 private:

@@ -131,7 +131,10 @@ void FDNReverb::processChunk (float* left, float* right, int count, float width)
     earlyReflections.process (preDelayed.data(), earlyLeft.data(), earlyRight.data(), count);
     inputDiffuser.process (inputMid.data(), diffused, count);
     runFeedbackLoop (count);
-    lateOutput.process (lineOutputs, earlyLeft.data(), earlyRight.data(), left, right, count, width);
+
+    auto earlyLowPass = earlyReflections.holdLowPass();
+    lateOutput.process (lineOutputs, earlyLeft.data(), earlyRight.data(), earlyLowPass, left, right, count, width);
+    earlyReflections.releaseLowPass (earlyLowPass);
 }
 
 ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* right, int count) noexcept

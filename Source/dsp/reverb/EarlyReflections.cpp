@@ -12,7 +12,6 @@ namespace reverb
     {
         constexpr float longestSeconds = 0.015f;
         constexpr float lowPassHz = 6000.0f;
-        constexpr float level = 0.05f;   // under the late sound
     }
 
     void EarlyReflections::Reflection::prepareRing (DelayRing& sharedRing, double sampleRate)
@@ -111,14 +110,6 @@ namespace reverb
         std::fill_n (right, n, 0.0f);
 
         ring.writeAndRead (in, count, shortestTap, AddReflections { *this, left, right });
-
-        lowPass.process (left, right, count);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            left[i] *= level;
-            right[i] *= level;
-        }
     }
 }
 

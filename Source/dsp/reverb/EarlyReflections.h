@@ -17,6 +17,7 @@ namespace reverb
     {
     public:
         static constexpr size_t numReflections = 12;
+        static constexpr float level = 0.05f;   // after the low-pass: under the late sound
 
         /** Left times in ms, right times in ms, left gains, right gains. */
         static constexpr std::array<std::array<float, numReflections>, 4> pattern {{
@@ -42,8 +43,15 @@ namespace reverb
         void prepare (double sampleRate);
         void reset() noexcept;
 
-        /** The reflections of count samples of in, into left and right. */
+        /** The reflections of count samples of in, into left and right, before their low-pass
+            and their level. */
         void process (const float* in, float* __restrict left, float* __restrict right, int count) noexcept;
+
+        /** The reflections' low-pass, taken to run sample by sample over process()'s output. It
+            is a chain, each sample waiting on the one before: a caller runs it in a loop with
+            another chain, so that each fills the other's waits. Handed back with releaseLowPass(). */
+        StereoBiquad::Held holdLowPass() const noexcept { return lowPass.hold(); }
+        void releaseLowPass (const StereoBiquad::Held& held) noexcept { lowPass.release (held); }
 
     private:
         struct AddReflections;

@@ -58,12 +58,12 @@ namespace reverb
         outputHighPass.reset();
     }
 
-    ORVANT_WIDE_VECTORS void LateOutput::process (const ChunkLanes& lines, const float* earlyLeft, const float* earlyRight,
-                              float* left, float* right, int count, float width) noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::process (const ChunkLanes& lines, float* earlyLeft, float* earlyRight, StereoBiquad::Held& earlyLowPass,
+                                                  float* left, float* right, int count, float width) noexcept
     {
         sumLines (lines, count);
         widen (count, width);
-        highPass (count);
+        highPassBeside (earlyLowPass, earlyLeft, earlyRight, count);
         clip (earlyLeft, earlyRight, left, right, count);
     }
 
@@ -122,14 +122,23 @@ namespace reverb
         }
     }
 
-    void LateOutput::highPass (int count) noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::highPassBeside (StereoBiquad::Held& earlyLowPass, float* earlyLeft, float* earlyRight, int count) noexcept
     {
+        // Both filters as locals, so that the stores to the reflections cannot reach their
+        // states and the states stay in registers.
+        auto highPass = outputHighPass;
+        auto early = earlyLowPass;
+
         // One high-pass for both sides: its state runs from the left sample into the right.
         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
         {
-            lateLeft[i] = outputHighPass.processSample (lateLeft[i]);
-            lateRight[i] = outputHighPass.processSample (lateRight[i]);
+            lateLeft[i] = highPass.processSample (lateLeft[i]);
+            lateRight[i] = highPass.processSample (lateRight[i]);
+            early.processSample (earlyLeft[i], earlyRight[i]);
         }
+
+        outputHighPass = highPass;
+        earlyLowPass = early;
     }
 
     ORVANT_WIDE_VECTORS void LateOutput::clip (const float* earlyLeft, const float* earlyRight, float* left, float* right, int count) const noexcept
@@ -137,19 +146,20 @@ namespace reverb
         size_t i = 0;
 
        #if ORVANT_SSE_KERNELS
-        const __m128 driveLanes = _mm_set1_ps (drive);
+        const __m128 driveLanes = _mm_set1_ps (drive), earlyLevel = _mm_set1_ps (EarlyReflections::level);
 
         for (; i + 4 <= static_cast<size_t> (count); i += 4)
         {
-            _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (_mm_loadu_ps (earlyLeft + i), _mm_loadu_ps (&lateLeft[i])))));
-            _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (_mm_loadu_ps (earlyRight + i), _mm_loadu_ps (&lateRight[i])))));
+            const __m128 earlyL = _mm_mul_ps (_mm_loadu_ps (earlyLeft + i), earlyLevel), earlyR = _mm_mul_ps (_mm_loadu_ps (earlyRight + i), earlyLevel);
+            _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyL, _mm_loadu_ps (&lateLeft[i])))));
+            _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyR, _mm_loadu_ps (&lateRight[i])))));
         }
        #endif
 
         for (; i < static_cast<size_t> (count); ++i)
         {
-            left[i] = fastTanh (drive * (earlyLeft[i] + lateLeft[i]));
-            right[i] = fastTanh (drive * (earlyRight[i] + lateRight[i]));
+            left[i] = fastTanh (drive * (earlyLeft[i] * EarlyReflections::level + lateLeft[i]));
+            right[i] = fastTanh (drive * (earlyRight[i] * EarlyReflections::level + lateRight[i]));
         }
     }
 }
