@@ -124,20 +124,32 @@ int FDNReverb::chunkLength (int available) const noexcept
 
 // Each block runs over the whole chunk before the next; every sample's arithmetic, and the
 // order of it, is what running the chain one sample at a time would do.
+// Three filters are chains, each sample waiting on the one before: the input's high-pass, the
+// reflections' low-pass and the late sound's high-pass, which takes two steps a sample. The late
+// sound comes from what the lines held before the chunk, so its high-pass runs in two halves, the
+// first in one loop with the input's filter and the second with the reflections', each chain in
+// the other's waits.
 void FDNReverb::processChunk (float* left, float* right, int count, float width)
 {
-    takeInput (left, right, count);
+    const auto n = static_cast<size_t> (count), half = n / 2;
+
+    readLoop (count);
+    lateOutput.takeLines (lineOutputs, count, width);
+
+    takeInput (left, right, count, half);
     preDelay.process (inputMid.data(), preDelayed.data(), count);
     earlyReflections.process (preDelayed.data(), earlyLeft.data(), earlyRight.data(), count);
     inputDiffuser.process (inputMid.data(), diffused, count);
-    runFeedbackLoop (count);
+    feedLoop (count);
 
     auto earlyLowPass = earlyReflections.holdLowPass();
-    lateOutput.process (lineOutputs, earlyLeft.data(), earlyRight.data(), earlyLowPass, left, right, count, width);
+    lateOutput.highPassBeside (half, n, earlyLowPass, earlyLeft.data(), earlyRight.data(), n);
     earlyReflections.releaseLowPass (earlyLowPass);
+
+    lateOutput.join (earlyLeft.data(), earlyRight.data(), left, right, count);
 }
 
-ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* right, int count) noexcept
+ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* right, int count, size_t lateSamples) noexcept
 {
     const auto n = static_cast<size_t> (count);
 
@@ -146,17 +158,22 @@ ORVANT_WIDE_VECTORS void FDNReverb::takeInput (const float* left, const float* r
     takeUsableInputs (left, inputLeft.data(), n);
     takeUsableInputs (right, inputRight.data(), n);
 
-    inputHighPass.process (inputLeft.data(), inputRight.data(), count);
+    auto highPass = inputHighPass.hold();
+    lateOutput.highPassBeside (0, lateSamples, highPass, inputLeft.data(), inputRight.data(), n);
+    inputHighPass.release (highPass);
 
     for (size_t i = 0; i < n; ++i)
         inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
 }
 
-void FDNReverb::runFeedbackLoop (int count) noexcept
+void FDNReverb::readLoop (int count) noexcept
 {
     loopLines.read (lineOutputs, count);
     lineFilters.process (lineOutputs, count);
+}
 
+void FDNReverb::feedLoop (int count) noexcept
+{
     // The matrix's whole blocks go straight into the diffusion step's lines where they lie short
     // of the rings' end: the samples past count land where the next chunk writes before anything
     // reads them.

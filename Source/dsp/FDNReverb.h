@@ -49,9 +49,13 @@ private:
     void processChunk (float* left, float* right, int count, float width);
     /** How many samples lead the first that is not silence (non-finite ones count as silence). */
     static int leadingSilence (const float* left, const float* right, int count) noexcept;
-    /** The input's finite samples, high-passed, into their mid. */
-    void takeInput (const float* left, const float* right, int count) noexcept;
-    void runFeedbackLoop (int count) noexcept;
+    /** The chunk's input, guarded and high-passed, and its mid; the late sound's high-pass runs
+        on its first lateSamples beside the input's. */
+    void takeInput (const float* left, const float* right, int count, size_t lateSamples) noexcept;
+    /** The lines' reads of the chunk, filtered: what the lines held before it. */
+    void readLoop (int count) noexcept;
+    /** The filtered reads through the matrix, with the diffused input, back into the lines. */
+    void feedLoop (int count) noexcept;
 
     double sampleRate = 44100.0;
     bool dormant = true;   // nothing has sounded since the last reset

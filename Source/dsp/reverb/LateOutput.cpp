@@ -58,13 +58,10 @@ namespace reverb
         outputHighPass.reset();
     }
 
-    ORVANT_WIDE_VECTORS void LateOutput::process (const ChunkLanes& lines, float* earlyLeft, float* earlyRight, StereoBiquad::Held& earlyLowPass,
-                                                  float* left, float* right, int count, float width) noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::takeLines (const ChunkLanes& lines, int count, float width) noexcept
     {
         sumLines (lines, count);
         widen (count, width);
-        highPassBeside (earlyLowPass, earlyLeft, earlyRight, count);
-        clip (earlyLeft, earlyRight, left, right, count);
     }
 
     ORVANT_WIDE_VECTORS void LateOutput::sumLines (const ChunkLanes& lines, int count) noexcept
@@ -122,26 +119,39 @@ namespace reverb
         }
     }
 
-    ORVANT_WIDE_VECTORS void LateOutput::highPassBeside (StereoBiquad::Held& earlyLowPass, float* earlyLeft, float* earlyRight, int count) noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::highPassBeside (size_t start, size_t end, StereoBiquad::Held& beside,
+                                                         float* besideLeft, float* besideRight, size_t besideCount) noexcept
     {
-        // Both filters as locals, so that the stores to the reflections cannot reach their
-        // states and the states stay in registers.
+        // Both filters as locals, so that the stores to the samples cannot reach their states and
+        // the states stay in registers.
         auto highPass = outputHighPass;
-        auto early = earlyLowPass;
+        auto other = beside;
+        size_t i = start, j = 0;
 
-        // One high-pass for both sides: its state runs from the left sample into the right.
-        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        // Two of the other filter's samples for each of the high-pass's, which takes two steps a
+        // sample: one high-pass for both sides, its state running from the left sample into the right.
+        for (; i < end && j + 2 <= besideCount; ++i, j += 2)
         {
             lateLeft[i] = highPass.processSample (lateLeft[i]);
             lateRight[i] = highPass.processSample (lateRight[i]);
-            early.processSample (earlyLeft[i], earlyRight[i]);
+            other.processSample (besideLeft[j], besideRight[j]);
+            other.processSample (besideLeft[j + 1], besideRight[j + 1]);
         }
 
+        for (; i < end; ++i)
+        {
+            lateLeft[i] = highPass.processSample (lateLeft[i]);
+            lateRight[i] = highPass.processSample (lateRight[i]);
+        }
+
+        for (; j < besideCount; ++j)
+            other.processSample (besideLeft[j], besideRight[j]);
+
         outputHighPass = highPass;
-        earlyLowPass = early;
+        beside = other;
     }
 
-    ORVANT_WIDE_VECTORS void LateOutput::clip (const float* earlyLeft, const float* earlyRight, float* left, float* right, int count) const noexcept
+    ORVANT_WIDE_VECTORS void LateOutput::join (const float* earlyLeft, const float* earlyRight, float* left, float* right, int count) const noexcept
     {
         size_t i = 0;
 

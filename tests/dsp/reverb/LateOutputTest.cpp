@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace orvant;
 
@@ -42,4 +45,94 @@ namespace
         for (float x = -4.0f; x <= 4.0f; x = std::nextafter (x, 5.0f) + 1.0e-6f)
             ASSERT_LE (std::abs (fastTanh (x)), limit) << x;
     }
+
+    /** The late sound's high-pass run in two parts, each beside some samples of another filter. */
+    struct BesideCase
+    {
+        const char* name;
+        int count;
+        size_t split, firstBeside, secondBeside;
+    };
+
+    void PrintTo (const BesideCase& c, std::ostream* os) { *os << c.name; }
+
+    class HighPassBeside : public ::testing::TestWithParam<BesideCase> {};
+
+    std::vector<float> noise (size_t count, unsigned seed)
+    {
+        std::vector<float> samples (count);
+
+        for (auto& sample : samples)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<float> (seed >> 8) / static_cast<float> (1u << 24) - 0.5f;
+        }
+
+        return samples;
+    }
+
+    /** What join() gives for the lines with the high-pass run in the parts of c, or alone. */
+    std::vector<float> lateSound (const reverb::ChunkLanes& lines, const BesideCase& c, StereoBiquad& beside,
+                                  std::vector<float>& besideLeft, std::vector<float>& besideRight, bool alone)
+    {
+        reverb::LateOutput late;
+        late.prepare (48000.0);
+        late.takeLines (lines, c.count, 1.3f);
+        auto held = beside.hold();
+        const auto end = static_cast<size_t> (c.count);
+
+        if (alone)
+        {
+            late.highPassBeside (0, end, held, nullptr, nullptr, 0);
+        }
+        else
+        {
+            late.highPassBeside (0, c.split, held, besideLeft.data(), besideRight.data(), c.firstBeside);
+            late.highPassBeside (c.split, end, held, besideLeft.data() + c.firstBeside, besideRight.data() + c.firstBeside, c.secondBeside);
+        }
+
+        beside.release (held);
+        const std::vector<float> silence (end, 0.0f);
+        std::vector<float> out (2 * end);
+        late.join (silence.data(), silence.data(), out.data(), out.data() + end, c.count);
+        return out;
+    }
+
+    TEST_P (HighPassBeside, EachFilterGivesWhatItGivesAlone)
+    {
+        const auto& c = GetParam();
+        auto lines = std::make_unique<reverb::ChunkLanes>();
+
+        for (size_t l = 0; l < reverb::numLines; ++l)
+        {
+            const auto line = noise (reverb::ChunkSignal {}.size(), static_cast<unsigned> (l + 1));
+            std::copy (line.begin(), line.end(), (*lines)[l].begin());
+        }
+
+        const auto besideCount = c.firstBeside + c.secondBeside;
+        auto left = noise (besideCount, 101), right = noise (besideCount, 202);
+        auto leftAlone = left, rightAlone = right;
+        StereoBiquad together, alone;
+
+        for (auto* filter : { &together, &alone })
+            filter->setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, 6000.0f));
+
+        const auto lateTogether = lateSound (*lines, c, together, left, right, false);
+        const auto lateAlone = lateSound (*lines, c, alone, leftAlone, rightAlone, true);
+        alone.process (leftAlone.data(), rightAlone.data(), static_cast<int> (besideCount));
+
+        EXPECT_EQ (std::memcmp (lateTogether.data(), lateAlone.data(), lateAlone.size() * sizeof (float)), 0);
+        EXPECT_EQ (std::memcmp (left.data(), leftAlone.data(), besideCount * sizeof (float)), 0);
+        EXPECT_EQ (std::memcmp (right.data(), rightAlone.data(), besideCount * sizeof (float)), 0);
+    }
+
+    // The chunk's two parts with as many of the other filter's samples as the engine gives them,
+    // and with too few or too many for two a sample, where one of the loops runs on alone.
+    INSTANTIATE_TEST_SUITE_P (Parts, HighPassBeside, ::testing::Values (
+        BesideCase { "halvesOfAnEvenChunk", 256, 128, 256, 256 },
+        BesideCase { "halvesOfAnOddChunk", 67, 33, 67, 67 },
+        BesideCase { "oneSample", 1, 0, 1, 1 },
+        BesideCase { "fewerBeside", 40, 20, 3, 0 },
+        BesideCase { "moreBeside", 10, 4, 30, 25 }),
+        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }
