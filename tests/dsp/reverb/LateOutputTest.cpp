@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/TestSignals.h"
+
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <vector>
 
 using namespace orvant;
 
@@ -58,28 +58,17 @@ namespace
 
     class HighPassBeside : public ::testing::TestWithParam<BesideCase> {};
 
-    std::vector<float> noise (size_t count, unsigned seed)
-    {
-        std::vector<float> samples (count);
-
-        for (auto& sample : samples)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            sample = static_cast<float> (seed >> 8) / static_cast<float> (1u << 24) - 0.5f;
-        }
-
-        return samples;
-    }
-
     /** What join() gives for the lines with the high-pass run in the parts of c, or alone. */
-    std::vector<float> lateSound (const reverb::ChunkLanes& lines, const BesideCase& c, StereoBiquad& beside,
-                                  std::vector<float>& besideLeft, std::vector<float>& besideRight, bool alone)
+    juce::AudioBuffer<float> lateSound (const reverb::ChunkLanes& lines, const BesideCase& c, StereoBiquad& beside,
+                                        juce::AudioBuffer<float>& besideSignal, bool alone)
     {
         reverb::LateOutput late;
         late.prepare (48000.0);
         late.takeLines (lines, c.count, 1.3f);
         auto held = beside.hold();
         const auto end = static_cast<size_t> (c.count);
+        float* besideLeft = besideSignal.getWritePointer (0);
+        float* besideRight = besideSignal.getWritePointer (1);
 
         if (alone)
         {
@@ -87,43 +76,40 @@ namespace
         }
         else
         {
-            late.highPassBeside (0, c.split, held, besideLeft.data(), besideRight.data(), c.firstBeside);
-            late.highPassBeside (c.split, end, held, besideLeft.data() + c.firstBeside, besideRight.data() + c.firstBeside, c.secondBeside);
+            late.highPassBeside (0, c.split, held, besideLeft, besideRight, c.firstBeside);
+            late.highPassBeside (c.split, end, held, besideLeft + c.firstBeside, besideRight + c.firstBeside, c.secondBeside);
         }
 
         beside.release (held);
-        const std::vector<float> silence (end, 0.0f);
-        std::vector<float> out (2 * end);
-        late.join (silence.data(), silence.data(), out.data(), out.data() + end, c.count);
+        const auto silence = TestSignals::constant (1, c.count, 0.0f);
+        juce::AudioBuffer<float> out (2, c.count);
+        late.join (silence.getReadPointer (0), silence.getReadPointer (0), out.getWritePointer (0), out.getWritePointer (1), c.count);
         return out;
     }
 
     TEST_P (HighPassBeside, EachFilterGivesWhatItGivesAlone)
     {
         const auto& c = GetParam();
+        const auto lineSignal = TestSignals::noise (static_cast<int> (reverb::numLines), reverb::maximumChunkSamples);
         auto lines = std::make_unique<reverb::ChunkLanes>();
 
         for (size_t l = 0; l < reverb::numLines; ++l)
-        {
-            const auto line = noise (reverb::ChunkSignal {}.size(), static_cast<unsigned> (l + 1));
-            std::copy (line.begin(), line.end(), (*lines)[l].begin());
-        }
+            std::copy_n (lineSignal.getReadPointer (static_cast<int> (l)), reverb::maximumChunkSamples, (*lines)[l].begin());
 
-        const auto besideCount = c.firstBeside + c.secondBeside;
-        auto left = noise (besideCount, 101), right = noise (besideCount, 202);
-        auto leftAlone = left, rightAlone = right;
+        const auto besideCount = static_cast<int> (c.firstBeside + c.secondBeside);
+        auto besideTogether = TestSignals::noise (2, besideCount, 0.5f, 2);
+        auto besideAlone = besideTogether;
         StereoBiquad together, alone;
 
         for (auto* filter : { &together, &alone })
             filter->setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, 6000.0f));
 
-        const auto lateTogether = lateSound (*lines, c, together, left, right, false);
-        const auto lateAlone = lateSound (*lines, c, alone, leftAlone, rightAlone, true);
-        alone.process (leftAlone.data(), rightAlone.data(), static_cast<int> (besideCount));
+        const auto lateTogether = lateSound (*lines, c, together, besideTogether, false);
+        const auto lateAlone = lateSound (*lines, c, alone, besideAlone, true);
+        alone.process (besideAlone.getWritePointer (0), besideAlone.getWritePointer (1), besideCount);
 
-        EXPECT_EQ (std::memcmp (lateTogether.data(), lateAlone.data(), lateAlone.size() * sizeof (float)), 0);
-        EXPECT_EQ (std::memcmp (left.data(), leftAlone.data(), besideCount * sizeof (float)), 0);
-        EXPECT_EQ (std::memcmp (right.data(), rightAlone.data(), besideCount * sizeof (float)), 0);
+        EXPECT_TRUE (TestSignals::identical (lateTogether, lateAlone));
+        EXPECT_TRUE (TestSignals::identical (besideTogether, besideAlone));
     }
 
     // The chunk's two parts with as many of the other filter's samples as the engine gives them,
