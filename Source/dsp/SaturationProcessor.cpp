@@ -325,7 +325,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 
 #if ORVANT_SSE_KERNELS
 /*  The same idea as the stereo run's, carried further for long blocks: the envelope's path through
-    the left channel and on through the right is cut into eight segments, each run from a guess
+    the left channel and on through the right is cut into segments, each run from a guess
     (the envelope the block starts with, a few samples before the segment) beside the others; the
     first starts at the block with its true state. Then, segment by segment, the true run is taken
     up from the previous segment's true end until it meets the guessed one. Every state is what
@@ -356,6 +356,14 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
     // The first segment ran from the true state; each next one takes up the true run, unless its
     // run-up already ended where the true run stands: then it is the true run.
     const auto lastState = [this] (size_t segment, size_t length) { return envelopeStates[(length - 1) * numSegments + segment]; };
+    const size_t usedSegments = (total + segmentLength - 1) / segmentLength;
+
+    if (everyRunUpMet (runUpEnds, envelopeStates.data() + (segmentLength - 1) * numSegments, usedSegments))
+    {
+        envelope = lastState (usedSegments - 1, total - (usedSegments - 1) * segmentLength);
+        return;
+    }
+
     float state = lastState (0, segmentLength);
 
     for (size_t segment = 1; segment * segmentLength < total; ++segment)
@@ -368,6 +376,14 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
     envelope = state;
 }
 
+// Usually every run-up has ended where the segment before ends: then every guessed run is the true
+// run, which one look at the segments' last steps shows.
+bool SaturationProcessor::everyRunUpMet (const std::array<float, numSegments>& runUpEnds, const float* lastSteps, size_t usedSegments) noexcept
+{
+    // Segment k's run-up end against segment k - 1's last state, all at once, bit for bit.
+    return std::memcmp (runUpEnds.data() + 1, lastSteps, (usedSegments - 1) * sizeof (float)) == 0;
+}
+
 // The segments' states are side by side, a step at a time; the outputs go in order over the inputs,
 // which are spent.
 ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segmentLength) noexcept
@@ -377,22 +393,25 @@ ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segme
     size_t step = 0;
 
    #if ORVANT_EIGHT_SAMPLE_VECTORS
-    static_assert (numSegments == 8, "eight steps of the eight segments at a time, turned");
+    static_assert (numSegments % 8 == 0, "eight steps of eight segments at a time, turned");
 
     for (; step + 8 <= segmentLength; step += 8)
     {
-        std::array<EightSamples, numSegments> rows, runs;
-
-        ORVANT_UNROLLED
-        for (size_t r = 0; r < 8; ++r)
-            std::memcpy (&rows[r], states + (step + r) * numSegments, sizeof (EightSamples));
-
-        transposeEight (rows, runs);
-
-        for (size_t segment = 0; segment < numSegments; ++segment)
+        for (size_t group = 0; group < numSegments; group += 8)
         {
-            const EightSamples scaled = runs[segment] * outputScale;
-            std::memcpy (outputs + segment * segmentLength + step, &scaled, sizeof (EightSamples));
+            std::array<EightSamples, 8> rows, runs;
+
+            ORVANT_UNROLLED
+            for (size_t r = 0; r < 8; ++r)
+                std::memcpy (&rows[r], states + (step + r) * numSegments + group, sizeof (EightSamples));
+
+            transposeEight (rows, runs);
+
+            for (size_t k = 0; k < 8; ++k)
+            {
+                const EightSamples scaled = runs[k] * outputScale;
+                std::memcpy (outputs + (group + k) * segmentLength + step, &scaled, sizeof (EightSamples));
+            }
         }
     }
    #endif

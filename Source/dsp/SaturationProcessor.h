@@ -48,7 +48,7 @@ private:
     static constexpr float thresholdAtUnityDrive = 0.4f, thresholdPerDrive = 0.035f, minimumThreshold = 0.05f;
     static constexpr float clippedShare = 0.9f, envelopeShare = 0.1f, outputScale = 0.85f;
     // A stereo block at least this long runs its envelope in segments side by side: at 64 a
-    // segment is 16 samples, and with its run-up still far cheaper than the two-chain run
+    // segment is 8 samples, and with its run-up still far cheaper than the two-chain run
     // (measured on Inferno in instructions).
     static constexpr size_t segmentedBlockLength = 64;
     // Each guessed run starts this many samples before its segment: runs from different states
@@ -60,8 +60,9 @@ private:
     float nextEnvelopeState (float state, float x, float d) const noexcept;
     void processInOrder (float* samples, int numSamples);
     void processStereo (float* left, float* right, int numSamples);
-    /** A long stereo block's envelope runs in this many segments side by side. */
-    static constexpr size_t numSegments = 8;
+    /** A long stereo block's envelope runs in this many segments side by side: two registers of
+        eight, whose chains run in each other's waits, so the run takes half the steps of one register's. */
+    static constexpr size_t numSegments = 16;
     static_assert (2 * segmentedBlockLength / numSegments >= warmUpSteps, "a run-up lies within the segment before");
     /** A stereo block's envelope in segments run side by side; the states go to envelopeStates. */
     void runEnvelopeInSegments (const float* left, const float* right, size_t numSamples, bool steadyDrive);
@@ -72,10 +73,13 @@ private:
     std::array<float, numSegments> runSegmentsSideBySide (size_t steps);
    #endif
    #if ORVANT_AVX2_KERNELS
-    /** runSegmentsSideBySide's operations with AVX2, the eight segments in one register
+    /** runSegmentsSideBySide's operations with AVX2, eight segments to a register
         (SaturationSegmentsAvx2.cpp); a steady drive is every sample's drives[0]. */
     std::array<float, numSegments> runSegmentsEightWide (size_t steps, bool steadyDrive);
    #endif
+    /** Whether each used segment's run-up ended at the state the segment before ends with (all
+        full segments; lastSteps is the states' row of their last step). */
+    static bool everyRunUpMet (const std::array<float, numSegments>& runUpEnds, const float* lastSteps, size_t usedSegments) noexcept;
     /** The segments' envelope outputs (outputScale of their states) in the order of the block. */
     float* takeOutputsInOrder (size_t segmentLength) noexcept;
     /** Runs a segment's samples again from the true state until they meet the guessed run;

@@ -8,10 +8,10 @@
 namespace orvant
 {
 
-// nextEnvelopeState's operations, in order, on four segments a register, two registers a step.
+// nextEnvelopeState's operations, in order, on four segments a register.
 ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> SaturationProcessor::runSegmentsSideBySide (size_t steps)
 {
-    static_assert (numSegments == 8, "two registers of four segments");
+    static_assert (numSegments % 4 == 0, "whole registers of four segments");
     const float t = (hue - 0.5f) * 2.0f;
     // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
     const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
@@ -42,35 +42,44 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
     const float* d = drives.data();
     float* states = envelopeStates.data();
 
-    // Segment k's step is sample k * steps + step.
-    const auto gather = [steps] (const float* values, size_t first)
+    // Register r's lane k runs segment 4 r + k, whose step is sample (4 r + k) * steps + step.
+    constexpr size_t numRegisters = numSegments / 4;
+    const auto gather = [steps] (const float* values, size_t firstSegment, size_t step)
     {
-        return _mm_setr_ps (values[first], values[first + steps], values[first + 2 * steps], values[first + 3 * steps]);
+        const float* at = values + firstSegment * steps + step;
+        return _mm_setr_ps (at[0], at[steps], at[2 * steps], at[3 * steps]);
     };
 
     // Every segment but the first runs its guess up through the end of the segment before it;
-    // the first segment then starts from the block's envelope, its true state.
-    __m128 low = _mm_set1_ps (envelope), high = low;
+    // the first segment then starts from the block's envelope, its true state. The first
+    // register runs the ends of segments 0 to 3 and its lanes move up one; each other register
+    // runs the ends of the four segments before its own.
+    __m128 lanes[numRegisters];
+
+    for (auto& r : lanes)
+        r = _mm_set1_ps (envelope);
 
     for (size_t step = steps - warmUpSteps; step < steps; ++step)
     {
-        low = next (low, gather (x, step), gather (d, step));
-        high = next (high, gather (x, 3 * steps + step), gather (d, 3 * steps + step));
+        lanes[0] = next (lanes[0], gather (x, 0, step), gather (d, 0, step));
+
+        for (size_t r = 1; r < numRegisters; ++r)
+            lanes[r] = next (lanes[r], gather (x, 4 * r - 1, step), gather (d, 4 * r - 1, step));
     }
 
-    // The low register's lane k ran the end of segment k, the way into segment k + 1: its lanes
-    // move up one. The high register's ran the ends of segments 3 to 6 and go on into 4 to 7.
-    low = _mm_move_ss (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
+    lanes[0] = _mm_move_ss (_mm_shuffle_ps (lanes[0], lanes[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
     std::array<float, numSegments> runUpEnds;
-    _mm_storeu_ps (runUpEnds.data(), low);
-    _mm_storeu_ps (runUpEnds.data() + 4, high);
+
+    for (size_t r = 0; r < numRegisters; ++r)
+        _mm_storeu_ps (runUpEnds.data() + 4 * r, lanes[r]);
 
     for (size_t step = 0; step < steps; ++step)
     {
-        low = next (low, gather (x, step), gather (d, step));
-        high = next (high, gather (x, 4 * steps + step), gather (d, 4 * steps + step));
-        _mm_storeu_ps (states + step * numSegments, low);
-        _mm_storeu_ps (states + step * numSegments + 4, high);
+        for (size_t r = 0; r < numRegisters; ++r)
+        {
+            lanes[r] = next (lanes[r], gather (x, 4 * r, step), gather (d, 4 * r, step));
+            _mm_storeu_ps (states + step * numSegments + 4 * r, lanes[r]);
+        }
     }
 
     return runUpEnds;

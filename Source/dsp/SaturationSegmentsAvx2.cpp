@@ -1,5 +1,5 @@
-// The saturation envelope's segments with AVX2: runSegmentsSideBySide's operations, the eight
-// segments in one register, each step's samples gathered.
+// The saturation envelope's segments with AVX2: runSegmentsSideBySide's operations, eight
+// segments to a register, each step's samples gathered.
 #include "SaturationProcessor.h"
 
 #if ORVANT_AVX2_KERNELS
@@ -14,7 +14,7 @@ namespace orvant
 // also make a plain function that passes AVX2 registers.)
 ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> SaturationProcessor::runSegmentsEightWide (size_t steps, bool steadyDrive)
 {
-    static_assert (numSegments == 8, "one register of eight segments");
+    static_assert (numSegments % 8 == 0, "whole registers of eight segments");
     const float t = (hue - 0.5f) * 2.0f;
     // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
     const __m256 positiveScale = _mm256_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
@@ -46,43 +46,62 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
     const float* d = drives.data();
     const Drive steady = driveOf (_mm256_set1_ps (d[0]));
 
+    // Register r's lane k runs segment 8 r + k; the registers' chains do not wait on one another.
+    constexpr size_t numRegisters = numSegments / 8;
+    using Registers = __m256[numRegisters];
+
     // A steady drive keeps its limits in registers; the run-up's states are not kept.
-    const auto runSteps = [&] (auto driveIsSteady, auto keepStates, __m256 state, size_t from, size_t to, __m256i firstSamples) ORVANT_AVX2_TARGET
+    const auto runSteps = [&] (auto driveIsSteady, auto keepStates, Registers& states, size_t from, size_t to,
+                               const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET
     {
         for (size_t step = from; step < to; ++step)
         {
-            const __m256 input = _mm256_i32gather_ps (x + step, firstSamples, 4);
+            for (size_t r = 0; r < numRegisters; ++r)
+            {
+                const __m256 input = _mm256_i32gather_ps (x + step, firstSamples[r], 4);
 
-            if constexpr (driveIsSteady)
-                state = next (state, input, steady);
-            else
-                state = next (state, input, driveOf (_mm256_i32gather_ps (d + step, firstSamples, 4)));
+                if constexpr (driveIsSteady)
+                    states[r] = next (states[r], input, steady);
+                else
+                    states[r] = next (states[r], input, driveOf (_mm256_i32gather_ps (d + step, firstSamples[r], 4)));
 
-            if constexpr (keepStates)
-                _mm256_storeu_ps (envelopeStates.data() + step * numSegments, state);
+                if constexpr (keepStates)
+                    _mm256_storeu_ps (envelopeStates.data() + step * numSegments + 8 * r, states[r]);
+            }
         }
-
-        return state;
     };
 
-    const auto run = [&] (auto keepStates, __m256 state, size_t from, size_t to, __m256i firstSamples) ORVANT_AVX2_TARGET
+    const auto run = [&] (auto keepStates, Registers& states, size_t from, size_t to, const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET
     {
-        return steadyDrive ? runSteps (std::true_type(), keepStates, state, from, to, firstSamples)
-                           : runSteps (std::false_type(), keepStates, state, from, to, firstSamples);
+        if (steadyDrive)
+            runSteps (std::true_type(), keepStates, states, from, to, firstSamples);
+        else
+            runSteps (std::false_type(), keepStates, states, from, to, firstSamples);
     };
 
-    // Lane k's step is sample k * steps + step. In the run-up lane k + 1 runs the end of segment k;
-    // lane 0's run-up is thrown away, as the first segment starts from the block's true state.
+    // Lane k's step is sample k * steps + step. In the run-up segment k + 1 runs the end of
+    // segment k; the first segment's run-up is thrown away, as it starts from the block's true state.
     const auto s = static_cast<int> (steps);
-    const __m256i segmentStarts = _mm256_setr_epi32 (0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s);
-    const __m256i runUpStarts = _mm256_setr_epi32 (0, 0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s);
+    __m256i segmentStarts[numRegisters], runUpStarts[numRegisters];
+    Registers states;
 
-    __m256 state = run (std::false_type(), _mm256_set1_ps (envelope), steps - warmUpSteps, steps, runUpStarts);
-    state = _mm256_blend_ps (state, _mm256_set1_ps (envelope), 1);
+    for (size_t r = 0; r < numRegisters; ++r)
+    {
+        const int first = static_cast<int> (8 * r) * s;
+        segmentStarts[r] = _mm256_add_epi32 (_mm256_set1_epi32 (first), _mm256_setr_epi32 (0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s));
+        runUpStarts[r] = _mm256_max_epi32 (_mm256_sub_epi32 (segmentStarts[r], _mm256_set1_epi32 (s)), _mm256_setzero_si256());
+        states[r] = _mm256_set1_ps (envelope);
+    }
+
+    run (std::false_type(), states, steps - warmUpSteps, steps, runUpStarts);
+    states[0] = _mm256_blend_ps (states[0], _mm256_set1_ps (envelope), 1);
+
     std::array<float, numSegments> runUpEnds;
-    _mm256_storeu_ps (runUpEnds.data(), state);
 
-    run (std::true_type(), state, 0, steps, segmentStarts);
+    for (size_t r = 0; r < numRegisters; ++r)
+        _mm256_storeu_ps (runUpEnds.data() + 8 * r, states[r]);
+
+    run (std::true_type(), states, 0, steps, segmentStarts);
     return runUpEnds;
 }
 
