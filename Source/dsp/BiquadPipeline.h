@@ -48,6 +48,15 @@ public:
         filled, as a left and a right run. */
     void takeStage (const Step* steps, size_t stage, float* left, float* right, int count) const noexcept;
 
+    /** The lanes' coefficients and states, for a loop that runs the pipeline's steps beside other
+        work; it leaves the states where the pipeline's own run would. */
+    struct LaneValues
+    {
+        const Step &b0, &b1, &b2, &a1, &a2;
+        Step &state1, &state2;
+    };
+    LaneValues laneValues() noexcept { return { b0, b1, b2, a1, a2, state1, state2 }; }
+
 private:
     /** The same, without the eight-wide registers, whatever the processor has. */
     void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;

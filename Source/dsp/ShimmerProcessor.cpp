@@ -169,13 +169,11 @@ std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) c
     return { mid - side, mid + side };
 }
 
-ORVANT_WIDE_VECTORS void ShimmerProcessor::shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples)
+ORVANT_WIDE_VECTORS void ShimmerProcessor::diffuseAndNarrow (float* leftInOut, float* rightInOut, int numSamples)
 {
-    // The voices are mixed by now: their blocks hold the diffusion's feed and sum.
+    // The voices are mixed and shaped by now: their blocks hold the diffusion's feed and sum.
     auto* feed = voiceOutput[0].get();
     auto* diffused = voiceOutput[1].get();
-
-    runChain (outputShape, 1, leftInOut, rightInOut, leftInOut, rightInOut, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
         feed[i] = diffusionFeed * ((leftInOut[i] + rightInOut[i]) * 0.5f);
@@ -240,7 +238,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& bu
     auto* right = buffer.getWritePointer (1);
 
     mixSources (left, right, n);
-    shapeAndDiffuse (left, right, n);
+    diffuseAndNarrow (left, right, n);
     smear (left, right, n);
 
     writePosition = (writePosition + n) % ringLength;

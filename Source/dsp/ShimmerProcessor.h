@@ -56,17 +56,17 @@ private:
     float grainWindow (int phase) const noexcept;
     /** The input's band written into the ring; the octave band stays in the pipeline's steps. */
     void bandLimitInput (const float* left, const float* right, int numSamples);
-    /** The octave partials and the voices, filtered and summed, into the block. */
+    /** The octave partials and the voices, filtered and summed, through the output's shape, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
    #endif
    #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
-    /** mixSourcesInRegisters' operations, the filters run as a pipeline (ShimmerSourcesAvx2.cpp). */
+    /** mixSourcesInRegisters' operations and the output's shape, the filters run as one pipeline (ShimmerSourcesAvx2.cpp). */
     void mixSourcesPipelined (float* leftOut, float* rightOut, int numSamples);
    #endif
-    /** The output filters, the diffusion taps and the width, in place. */
-    void shapeAndDiffuse (float* leftInOut, float* rightInOut, int numSamples);
+    /** The diffusion taps and the width, in place. */
+    void diffuseAndNarrow (float* leftInOut, float* rightInOut, int numSamples);
     /** The allpass chain, in place. */
     void smear (float* leftInOut, float* rightInOut, int numSamples);
     /** Runs a chain of filters over the block; its last stage's outputs go to outLeft and outRight. */

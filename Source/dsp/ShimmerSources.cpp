@@ -19,6 +19,7 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
+    runChain (outputShape, 1, leftOut, rightOut, leftOut, rightOut, numSamples);
    #else
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
@@ -47,6 +48,8 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
         leftOut[i] = up[leftLane] + (dcBlocked[leftLane] + stage[voice2Left]);
         rightOut[i] = up[rightLane] + (dcBlocked[rightLane] + stage[voice2Right]);
     }
+
+    runChain (outputShape, 1, leftOut, rightOut, leftOut, rightOut, numSamples);
    #endif
 }
 

@@ -1,8 +1,9 @@
 // The sources' mix with AVX2: mixSourcesInRegisters' operations, its filters run as a pipeline.
 // Within a sample the filters wait on one another; across samples they do not. So at each step the
 // voices' low-pass takes sample j, the DC blocks sample j - 1, the first partial's filters j - 2, the
-// second partial's DC block j - 3 and the two smoothing filters j - 4 and j - 5, each on what its
-// feeder gave out at the step before: seven filters in one four-lane and two eight-lane registers.
+// second partial's DC block j - 3, the two smoothing filters j - 4 and j - 5 and the output's
+// low-pass and notch the sum of j - 6 and j - 7, each on what its feeder gave out at the step
+// before: nine filters in one four-lane and three eight-lane registers.
 #include "ShimmerProcessor.h"
 
 #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
@@ -17,7 +18,8 @@ namespace
 {
     /** How many steps behind the voices' low-pass each filter runs, lane by lane. */
     constexpr int dcBlocksBehind = 1, firstPartialBehind = 2, secondPartialBehind = 3, smoothing1Behind = 4, smoothing2Behind = 5;
-    constexpr int pipelineDepth = smoothing2Behind;
+    constexpr int shapeLowPassBehind = 6, notchBehind = 7;
+    constexpr int pipelineDepth = notchBehind;
 
     /** Eight lanes of second-order filters: BiquadLanes::Held's operations, eight wide. */
     struct EightBiquads
@@ -81,6 +83,16 @@ namespace
     ORVANT_AVX2_TARGET inline __m128 upperHalf (__m256 x) noexcept { return _mm256_extractf128_ps (x, 1); }
     ORVANT_AVX2_TARGET inline __m128 lowerHalf (__m256 x) noexcept { return _mm256_castps256_ps128 (x); }
 
+    /** A pipeline of two lanes a stage, its coefficients and states; each stage runs a step behind the one before. */
+    ORVANT_AVX2_TARGET EightBiquads holdPipeline (const BiquadPipeline::LaneValues& lanes, int firstBehind) noexcept
+    {
+        const __m256i stages = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+        return { _mm256_loadu_ps (lanes.b0.data()), _mm256_loadu_ps (lanes.b1.data()), _mm256_loadu_ps (lanes.b2.data()),
+                 _mm256_loadu_ps (lanes.a1.data()), _mm256_loadu_ps (lanes.a2.data()),
+                 _mm256_loadu_ps (lanes.state1.data()), _mm256_loadu_ps (lanes.state2.data()),
+                 _mm256_add_epi32 (_mm256_set1_epi32 (firstBehind), stages) };
+    }
+
     /** A filter's states back from a pipeline register, its unused lanes zero as they were. */
     ORVANT_AVX2_TARGET void releaseStates (BiquadLanes& lanes, BiquadLanes::Held held, __m128 state1, __m128 state2) noexcept
     {
@@ -109,6 +121,10 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
     auto blocksAndStage = joinFours (dcHeld, stageHeld, dcBlocksBehind, firstPartialBehind);
     // Lanes 0-1 the second partial's DC block, 2-3 and 4-5 the smoothing filters.
     auto partialAndSmoothing = joinPairs (rectifierHeld, smoothing1Held, smoothing2Held, secondPartialBehind, smoothing1Behind, smoothing2Behind);
+    // Lanes 0-1 the output's low-pass, 2-3 its notch; the rest unused, their coefficients zero.
+    const auto shapeLanes = outputShape.laneValues();
+    auto shape = holdPipeline (shapeLanes, shapeLowPassBehind);
+    static_assert (notchBehind == shapeLowPassBehind + 1, "the notch takes the low-pass's output a step later");
 
     // What the filters gave out at the steps before, each for the sample its reader takes next.
     __m128 voicesLowPassed = none;      // the two voices, left and right: the DC blocks' input
@@ -117,6 +133,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
     __m128 partialAndFirstSmoothing = none;    // the second partial's DC block and the first smoothing
     // Each sample's voices, from when they are summed until its partials come out: newest first.
     __m128 voicesWaiting1 = none, voicesWaiting2 = none, voicesWaiting3 = none;
+    __m128 mixed = none;   // the sum, the output low-pass's input; then the low-passed sum, the notch's, beside it
     static_assert (smoothing2Behind - firstPartialBehind == 3, "three samples' voices wait");
 
     const auto step = [&] (auto filling, int j) ORVANT_AVX2_TARGET
@@ -146,13 +163,17 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
         const __m128 stageNow = upperHalf (first);
         const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stageNow, stageNow));
 
+        const __m128 shaped = lowerHalf (shape.process<fillingOrDraining> (joined (mixed, none), j, numSamples));
+
         if (! fillingOrDraining || j >= pipelineDepth)
         {
             const auto at = static_cast<size_t> (j - pipelineDepth);
-            const __m128 out = _mm_add_ps (upperHalf (second), voicesWaiting3);
-            _mm_store_ss (leftOut + at, out);
-            _mm_store_ss (rightOut + at, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+            _mm_store_ss (leftOut + at, _mm_movehl_ps (shaped, shaped));
+            _mm_store_ss (rightOut + at, _mm_shuffle_ps (shaped, shaped, _MM_SHUFFLE (3, 3, 3, 3)));
         }
+
+        // Sample j - 5's sum, for the low-pass, beside sample j - 6 low-passed, for the notch.
+        mixed = _mm_movelh_ps (_mm_add_ps (upperHalf (second), voicesWaiting3), shaped);
 
         voicesWaiting3 = voicesWaiting2;
         voicesWaiting2 = voicesWaiting1;
@@ -174,6 +195,9 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
 
     for (; j < steps; ++j)
         step (std::true_type(), j);
+
+    _mm256_storeu_ps (shapeLanes.state1.data(), shape.state1);
+    _mm256_storeu_ps (shapeLanes.state2.data(), shape.state2);
 
     voiceLowPass.release (lowPass);
     releaseStates (voiceDcBlocks, dcHeld, lowerHalf (blocksAndStage.state1), lowerHalf (blocksAndStage.state2));
