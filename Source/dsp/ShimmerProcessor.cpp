@@ -171,7 +171,7 @@ std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) c
 
 ORVANT_WIDE_VECTORS void ShimmerProcessor::diffuseAndNarrow (float* leftInOut, float* rightInOut, int numSamples)
 {
-    // The voices are mixed and shaped by now: their blocks hold the diffusion's feed and sum.
+    // The voices are mixed by now: their blocks hold the diffusion's feed and sum.
     auto* feed = voiceOutput[0].get();
     auto* diffused = voiceOutput[1].get();
 

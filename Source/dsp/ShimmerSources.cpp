@@ -19,7 +19,6 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
 
    #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
-    runChain (outputShape, 1, leftOut, rightOut, leftOut, rightOut, numSamples);
    #else
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
@@ -48,9 +47,9 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
         leftOut[i] = up[leftLane] + (dcBlocked[leftLane] + stage[voice2Left]);
         rightOut[i] = up[rightLane] + (dcBlocked[rightLane] + stage[voice2Right]);
     }
+   #endif
 
     runChain (outputShape, 1, leftOut, rightOut, leftOut, rightOut, numSamples);
-   #endif
 }
 
 #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD

@@ -1,8 +1,8 @@
 // The sources' mix with AVX2: mixSourcesInRegisters' operations, its filters run as a pipeline.
 // Within a sample the filters wait on one another; across samples they do not. So at each step the
 // voices' low-pass takes sample j, the DC blocks sample j - 1, the first partial's filters j - 2, the
-// second partial's DC block j - 3, the two smoothing filters j - 4 and j - 5 and the output's
-// low-pass and notch the sum of j - 6 and j - 7, each on what its feeder gave out at the step
+// second partial's DC block j - 3, the two smoothing filters j - 4 and j - 5, and the output's
+// low-pass and notch the sums of j - 6 and j - 7, each on what its feeder gave out at the step
 // before: nine filters in one four-lane and three eight-lane registers.
 #include "ShimmerProcessor.h"
 
@@ -133,7 +133,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
     __m128 partialAndFirstSmoothing = none;    // the second partial's DC block and the first smoothing
     // Each sample's voices, from when they are summed until its partials come out: newest first.
     __m128 voicesWaiting1 = none, voicesWaiting2 = none, voicesWaiting3 = none;
-    __m128 mixed = none;   // the sum, the output low-pass's input; then the low-passed sum, the notch's, beside it
+    __m128 shapeInput = none;   // the sum, for the output's low-pass, beside the low-passed sum before it, for the notch
     static_assert (smoothing2Behind - firstPartialBehind == 3, "three samples' voices wait");
 
     const auto step = [&] (auto filling, int j) ORVANT_AVX2_TARGET
@@ -163,7 +163,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
         const __m128 stageNow = upperHalf (first);
         const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stageNow, stageNow));
 
-        const __m128 shaped = lowerHalf (shape.process<fillingOrDraining> (joined (mixed, none), j, numSamples));
+        const __m128 shaped = lowerHalf (shape.process<fillingOrDraining> (joined (shapeInput, none), j, numSamples));
 
         if (! fillingOrDraining || j >= pipelineDepth)
         {
@@ -173,7 +173,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
         }
 
         // Sample j - 5's sum, for the low-pass, beside sample j - 6 low-passed, for the notch.
-        mixed = _mm_movelh_ps (_mm_add_ps (upperHalf (second), voicesWaiting3), shaped);
+        shapeInput = _mm_movelh_ps (_mm_add_ps (upperHalf (second), voicesWaiting3), shaped);
 
         voicesWaiting3 = voicesWaiting2;
         voicesWaiting2 = voicesWaiting1;
