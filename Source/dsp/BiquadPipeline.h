@@ -54,8 +54,9 @@ public:
     {
         const Step &b0, &b1, &b2, &a1, &a2;
         Step &state1, &state2;
+        const std::array<int, numLanes>& stageOfLane;   // an unused lane's stage is numLanes
     };
-    LaneValues laneValues() noexcept { return { b0, b1, b2, a1, a2, state1, state2 }; }
+    LaneValues laneValues() noexcept { return { b0, b1, b2, a1, a2, state1, state2, stageOfLane }; }
 
 private:
     /** The same, without the eight-wide registers, whatever the processor has. */

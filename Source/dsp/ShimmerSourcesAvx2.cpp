@@ -83,14 +83,21 @@ namespace
     ORVANT_AVX2_TARGET inline __m128 upperHalf (__m256 x) noexcept { return _mm256_extractf128_ps (x, 1); }
     ORVANT_AVX2_TARGET inline __m128 lowerHalf (__m256 x) noexcept { return _mm256_castps256_ps128 (x); }
 
-    /** A pipeline of two lanes a stage, its coefficients and states; each stage runs a step behind the one before. */
+    /** A pipeline's lanes, its coefficients and states; each stage runs a step behind the one before. */
     ORVANT_AVX2_TARGET EightBiquads holdPipeline (const BiquadPipeline::LaneValues& lanes, int firstBehind) noexcept
     {
-        const __m256i stages = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i stages = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lanes.stageOfLane.data()));
         return { _mm256_loadu_ps (lanes.b0.data()), _mm256_loadu_ps (lanes.b1.data()), _mm256_loadu_ps (lanes.b2.data()),
                  _mm256_loadu_ps (lanes.a1.data()), _mm256_loadu_ps (lanes.a2.data()),
                  _mm256_loadu_ps (lanes.state1.data()), _mm256_loadu_ps (lanes.state2.data()),
                  _mm256_add_epi32 (_mm256_set1_epi32 (firstBehind), stages) };
+    }
+
+    /** The states back into the pipeline's lanes. */
+    ORVANT_AVX2_TARGET void releasePipeline (const BiquadPipeline::LaneValues& lanes, const EightBiquads& held) noexcept
+    {
+        _mm256_storeu_ps (lanes.state1.data(), held.state1);
+        _mm256_storeu_ps (lanes.state2.data(), held.state2);
     }
 
     /** A filter's states back from a pipeline register, its unused lanes zero as they were. */
@@ -196,9 +203,7 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
     for (; j < steps; ++j)
         step (std::true_type(), j);
 
-    _mm256_storeu_ps (shapeLanes.state1.data(), shape.state1);
-    _mm256_storeu_ps (shapeLanes.state2.data(), shape.state2);
-
+    releasePipeline (shapeLanes, shape);
     voiceLowPass.release (lowPass);
     releaseStates (voiceDcBlocks, dcHeld, lowerHalf (blocksAndStage.state1), lowerHalf (blocksAndStage.state2));
     releaseStates (rectifier1DcAndVoice2LowPass, stageHeld, upperHalf (blocksAndStage.state1), upperHalf (blocksAndStage.state2));
