@@ -76,6 +76,16 @@ namespace
         runStage (state, stage, [&] (auto& block) { stage.process (block, 0.4f); });
     }
 
+    /** The two together, as the styles with both run them: one pipeline. */
+    void toneThenImmersion (benchmark::State& state)
+    {
+        ToneControl tone;
+        tone.prepare ({ benchRate, static_cast<juce::uint32> (state.range (0)), 2 });
+        tone.setHue (0.3f);
+        ImmersionProcessor stage;
+        runStage (state, stage, [&] (auto& block) { stage.processAfter (tone, block, 0.4f); });
+    }
+
     void shimmer (benchmark::State& state)
     {
         ShimmerProcessor stage;
@@ -120,6 +130,7 @@ namespace
 
 BENCHMARK (toneControl)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (immersion)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (toneThenImmersion)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (shimmer)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saturation)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlock)

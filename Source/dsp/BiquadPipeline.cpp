@@ -46,15 +46,41 @@ void BiquadPipeline::reset() noexcept
 
 void BiquadPipeline::process (const float* left, const float* right, int count, Step* steps) noexcept
 {
+    const Fresh fresh { left, right };
+
    #if ORVANT_AVX2_KERNELS
     if (wide)
     {
-        processWide (left, right, count, steps);
+        processWide (fresh, count, steps);
         return;
     }
    #endif
 
-    processPortably (left, right, count, steps);
+    processPortably (fresh, count, steps);
+}
+
+void BiquadPipeline::processInSeries (BiquadPipeline& first, BiquadPipeline& second, const float* left, const float* right,
+                                      int count, Step* firstSteps, Step* secondSteps) noexcept
+{
+    const Fresh fresh { left, right };
+
+   #if ORVANT_AVX2_KERNELS
+    if (first.wide && second.wide)
+    {
+        processInSeriesWide (first, second, fresh, count, firstSteps, secondSteps);
+        return;
+    }
+   #endif
+
+    first.processPortably (fresh, count, firstSteps);
+    second.processPortably (first.lastStageOf (firstSteps), count, secondSteps);
+}
+
+BiquadPipeline::Fresh BiquadPipeline::lastStageOf (const Step* steps) const noexcept
+{
+    const size_t lastStage = layout.numStages - 1;
+    const float* left = steps[lastStage].data() + lastStage * layout.lanesPerStage;
+    return { left, left + 1, numLanes };
 }
 
 void BiquadPipeline::takeStage (const Step* steps, size_t stage, float* left, float* right, int count) const noexcept
@@ -76,7 +102,7 @@ void BiquadPipeline::takeStage (const Step* steps, size_t stage, float* left, fl
     }
 }
 
-void BiquadPipeline::processPortably (const float* left, const float* right, int count, Step* steps) noexcept
+void BiquadPipeline::processPortably (const Fresh& fresh, int count, Step* steps) noexcept
 {
     if (count <= 0)
         return;
@@ -91,8 +117,8 @@ void BiquadPipeline::processPortably (const float* left, const float* right, int
         for (size_t lane = 0; lane < numLanes; ++lane)
         {
             const auto stage = static_cast<size_t> (stageOfLane[lane]);
-            const float fresh = j < n ? (lane % 2 == 0 ? left[j] : right[j]) : 0.0f;
-            const float in = stage == 0 ? fresh : previous[static_cast<size_t> (layout.feed[lane])];
+            const float sample = j < n ? (lane % 2 == 0 ? fresh.left : fresh.right)[j * fresh.stride] : 0.0f;
+            const float in = stage == 0 ? sample : previous[static_cast<size_t> (layout.feed[lane])];
 
             out[lane] = (b0[lane] * in) + state1[lane];
 
@@ -111,82 +137,178 @@ void BiquadPipeline::processPortably (const float* left, const float* right, int
 #if ORVANT_AVX2_KERNELS
 namespace
 {
-    /** A run's registers: the coefficients, the states, the last step's outputs and the lanes' layout. */
-    struct WideRun
+    /** Which lanes of a step have a sample of the run: none (the run has no such step), some, every one. */
+    enum class Lanes { none, some, every };
+
+    /** Steps from..to of first, and of second lag steps behind. */
+    template <Lanes firstLanes, Lanes secondLanes, typename Run>
+    ORVANT_AVX2_TARGET forcedinline void runSpan (Run& first, Run& second, size_t lag, size_t from, size_t to) noexcept
     {
-        __m256 b0, b1, b2, a1, a2;
-        __m256 state1, state2, previous;
-        __m256i feed, stage, usedLanes, samples;
-        __m256 firstStage;
-        const float* left;
-        const float* right;
-        size_t count;
-        BiquadPipeline::Step* steps;
-
-        ORVANT_AVX2_TARGET __m256 freshAt (size_t j) const noexcept
+        for (size_t j = from; j < to; ++j)
         {
-            const __m128 pair = _mm_unpacklo_ps (_mm_load_ss (left + j), _mm_load_ss (right + j));
-            return _mm256_castps128_ps256 (_mm_movelh_ps (pair, pair));
-        }
+            if constexpr (firstLanes != Lanes::none)
+                first.template step<firstLanes == Lanes::every> (j);
 
-        /** Steps from..to; everyLaneValid where every lane has a sample of this run. */
-        template <bool everyLaneValid>
-        ORVANT_AVX2_TARGET void run (size_t from, size_t to) noexcept
+            if constexpr (secondLanes != Lanes::none)
+                second.template step<secondLanes == Lanes::every> (j - lag);
+        }
+    }
+
+    template <Lanes firstLanes, typename Run>
+    ORVANT_AVX2_TARGET forcedinline void runSpan (Lanes secondLanes, Run& first, Run& second, size_t lag, size_t from, size_t to) noexcept
+    {
+        switch (secondLanes)
         {
-            for (size_t j = from; j < to; ++j)
-            {
-                const __m256 fresh = everyLaneValid || j < count ? freshAt (j) : _mm256_setzero_ps();
-                const __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), fresh, firstStage);
-
-                const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
-                const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
-                const __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2, in), _mm256_mul_ps (a2, out));
-
-                if constexpr (everyLaneValid)
-                {
-                    state1 = next1;
-                    state2 = next2;
-                }
-                else
-                {
-                    // Filling or draining: a lane moves on only with a sample of this run.
-                    const __m256i at = _mm256_set1_epi32 (static_cast<int> (j));
-                    const __m256i started = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (stage, at), usedLanes);
-                    const __m256i notDone = _mm256_cmpgt_epi32 (samples, _mm256_sub_epi32 (at, stage));
-                    const __m256 valid = _mm256_castsi256_ps (_mm256_and_si256 (started, notDone));
-                    state1 = _mm256_blendv_ps (state1, next1, valid);
-                    state2 = _mm256_blendv_ps (state2, next2, valid);
-                }
-
-                previous = out;
-                _mm256_storeu_ps (steps[j].data(), out);
-            }
+            case Lanes::none:  runSpan<firstLanes, Lanes::none> (first, second, lag, from, to); break;
+            case Lanes::some:  runSpan<firstLanes, Lanes::some> (first, second, lag, from, to); break;
+            case Lanes::every: runSpan<firstLanes, Lanes::every> (first, second, lag, from, to); break;
         }
-    };
+    }
+
+    /** The span's steps, each run's lanes as they are at its first step. */
+    template <typename Run>
+    ORVANT_AVX2_TARGET forcedinline void runSpan (Lanes firstLanes, Lanes secondLanes, Run& first, Run& second,
+                                                  size_t lag, size_t from, size_t to) noexcept
+    {
+        switch (firstLanes)
+        {
+            case Lanes::none:  runSpan<Lanes::none> (secondLanes, first, second, lag, from, to); break;
+            case Lanes::some:  runSpan<Lanes::some> (secondLanes, first, second, lag, from, to); break;
+            case Lanes::every: runSpan<Lanes::every> (secondLanes, first, second, lag, from, to); break;
+        }
+    }
 }
 
-ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const float* right, int count, Step* steps) noexcept
+/** A run's registers: the coefficients, the states, the last step's outputs and the lanes' layout. */
+struct BiquadPipeline::WideRun
+{
+    __m256 b0, b1, b2, a1, a2;
+    __m256 state1, state2, previous;
+    __m256i feed, stage, usedLanes, samples;
+    __m256 firstStage;
+    Fresh fresh;
+    size_t count;
+    Step* steps;
+
+    ORVANT_AVX2_TARGET __m256 freshAt (size_t j) const noexcept
+    {
+        const size_t at = j * fresh.stride;
+        const __m128 pair = _mm_unpacklo_ps (_mm_load_ss (fresh.left + at), _mm_load_ss (fresh.right + at));
+        return _mm256_castps128_ps256 (_mm_movelh_ps (pair, pair));
+    }
+
+    /** Step j; everyLaneValid where every lane has a sample of this run. */
+    template <bool everyLaneValid>
+    ORVANT_AVX2_TARGET forcedinline void step (size_t j) noexcept
+    {
+        const __m256 sample = everyLaneValid || j < count ? freshAt (j) : _mm256_setzero_ps();
+        const __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), sample, firstStage);
+
+        const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
+        const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
+        const __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2, in), _mm256_mul_ps (a2, out));
+
+        if constexpr (everyLaneValid)
+        {
+            state1 = next1;
+            state2 = next2;
+        }
+        else
+        {
+            // Filling or draining: a lane moves on only with a sample of this run.
+            const __m256i at = _mm256_set1_epi32 (static_cast<int> (j));
+            const __m256i started = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (stage, at), usedLanes);
+            const __m256i notDone = _mm256_cmpgt_epi32 (samples, _mm256_sub_epi32 (at, stage));
+            const __m256 valid = _mm256_castsi256_ps (_mm256_and_si256 (started, notDone));
+            state1 = _mm256_blendv_ps (state1, next1, valid);
+            state2 = _mm256_blendv_ps (state2, next2, valid);
+        }
+
+        previous = out;
+        _mm256_storeu_ps (steps[j].data(), out);
+    }
+
+    Lanes lanesAt (size_t j, size_t numStages) const noexcept
+    {
+        if (j >= count + numStages - 1)
+            return Lanes::none;
+
+        return j + 1 >= numStages && j < count ? Lanes::every : Lanes::some;
+    }
+};
+
+ORVANT_AVX2_TARGET BiquadPipeline::WideRun BiquadPipeline::startWide (const Fresh& fresh, int count, Step* steps) const noexcept
+{
+    const __m256i stage = _mm256_load_si256 (reinterpret_cast<const __m256i*> (stageOfLane.data()));
+    return { _mm256_load_ps (b0.data()), _mm256_load_ps (b1.data()), _mm256_load_ps (b2.data()),
+             _mm256_load_ps (a1.data()), _mm256_load_ps (a2.data()),
+             _mm256_load_ps (state1.data()), _mm256_load_ps (state2.data()), _mm256_setzero_ps(),
+             _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (layout.feed.data())), stage,
+             _mm256_cmpgt_epi32 (_mm256_set1_epi32 (static_cast<int> (layout.numStages)), stage),
+             _mm256_set1_epi32 (count),
+             _mm256_castsi256_ps (_mm256_cmpeq_epi32 (stage, _mm256_setzero_si256())),
+             fresh, static_cast<size_t> (count), steps };
+}
+
+ORVANT_AVX2_TARGET void BiquadPipeline::finishWide (const WideRun& run) noexcept
+{
+    _mm256_store_ps (state1.data(), run.state1);
+    _mm256_store_ps (state2.data(), run.state2);
+}
+
+ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const Fresh& fresh, int count, Step* steps) noexcept
 {
     if (count <= 0)
         return;
 
-    const __m256i stage = _mm256_load_si256 (reinterpret_cast<const __m256i*> (stageOfLane.data()));
-    WideRun r { _mm256_load_ps (b0.data()), _mm256_load_ps (b1.data()), _mm256_load_ps (b2.data()),
-                _mm256_load_ps (a1.data()), _mm256_load_ps (a2.data()),
-                _mm256_load_ps (state1.data()), _mm256_load_ps (state2.data()), _mm256_setzero_ps(),
-                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (layout.feed.data())), stage,
-                _mm256_cmpgt_epi32 (_mm256_set1_epi32 (static_cast<int> (layout.numStages)), stage),
-                _mm256_set1_epi32 (count),
-                _mm256_castsi256_ps (_mm256_cmpeq_epi32 (stage, _mm256_setzero_si256())),
-                left, right, static_cast<size_t> (count), steps };
-
+    auto r = startWide (fresh, count, steps);
     const size_t filled = layout.numStages - 1, total = stepsFor (count);
-    r.run<false> (0, filled);
-    r.run<true> (filled, r.count);
-    r.run<false> (std::max (filled, r.count), total);
 
-    _mm256_store_ps (state1.data(), r.state1);
-    _mm256_store_ps (state2.data(), r.state2);
+    for (size_t j = 0; j < filled; ++j)
+        r.step<false> (j);
+
+    for (size_t j = filled; j < r.count; ++j)
+        r.step<true> (j);
+
+    for (size_t j = std::max (filled, r.count); j < total; ++j)
+        r.step<false> (j);
+
+    finishWide (r);
+}
+
+// The second run's step j - lag takes the first's last stage from row j - 1, which the first
+// wrote a step before: within a step the two registers' chains are apart.
+ORVANT_AVX2_TARGET void BiquadPipeline::processInSeriesWide (BiquadPipeline& first, BiquadPipeline& second, const Fresh& fresh,
+                                                             int count, Step* firstSteps, Step* secondSteps) noexcept
+{
+    if (count <= 0)
+        return;
+
+    auto a = first.startWide (fresh, count, firstSteps);
+    auto b = second.startWide (first.lastStageOf (firstSteps), count, secondSteps);
+
+    const size_t n = a.count, firstStages = first.layout.numStages, secondStages = second.layout.numStages;
+    const size_t lag = firstStages, end = lag + second.stepsFor (count);
+
+    // Where either run's lanes change from some to every or back, or the run starts or ends.
+    std::array<size_t, 8> bounds { 0, firstStages - 1, n, first.stepsFor (count),
+                                   lag, lag + secondStages - 1, lag + n, end };
+    std::sort (bounds.begin(), bounds.end());
+
+    for (size_t k = 0; k + 1 < bounds.size(); ++k)
+    {
+        const size_t from = bounds[k], to = std::min (bounds[k + 1], end);
+
+        if (from >= to)
+            continue;
+
+        const auto firstLanes = a.lanesAt (from, firstStages);
+        const auto secondLanes = from < lag ? Lanes::none : b.lanesAt (from - lag, secondStages);
+        runSpan (firstLanes, secondLanes, a, b, lag, from, to);
+    }
+
+    first.finishWide (a);
+    second.finishWide (b);
 }
 
 // A lane of eight rows in one gather, where one at a time took a load and a store a sample.

@@ -44,6 +44,13 @@ public:
         rows, in which stage k's outputs for sample i are in row i + k. */
     void process (const float* left, const float* right, int count, Step* steps) noexcept;
 
+    /** first.process(), and second.process() on first's last stage (its first two lanes), in one
+        run: the two registers' chains run in each other's waits, second one step behind. Each
+        pipeline's rows are what its own process() gives; firstSteps needs first.stepsFor (count)
+        rows, secondSteps second.stepsFor (count). */
+    static void processInSeries (BiquadPipeline& first, BiquadPipeline& second, const float* left, const float* right,
+                                 int count, Step* firstSteps, Step* secondSteps) noexcept;
+
     /** Stage stage's outputs for count samples (its first two lanes), from the rows process()
         filled, as a left and a right run. */
     void takeStage (const Step* steps, size_t stage, float* left, float* right, int count) const noexcept;
@@ -59,10 +66,26 @@ public:
     LaneValues laneValues() noexcept { return { b0, b1, b2, a1, a2, state1, state2, stageOfLane }; }
 
 private:
+    /** Where the first stage's samples come from: sample i's left at left[i * stride]. */
+    struct Fresh
+    {
+        const float* left;
+        const float* right;
+        size_t stride = 1;
+    };
+
+    /** The last stage's outputs in rows a run of this pipeline filled, as another's samples. */
+    Fresh lastStageOf (const Step* steps) const noexcept;
+
     /** The same, without the eight-wide registers, whatever the processor has. */
-    void processPortably (const float* left, const float* right, int count, Step* steps) noexcept;
+    void processPortably (const Fresh& fresh, int count, Step* steps) noexcept;
    #if ORVANT_AVX2_KERNELS
-    void processWide (const float* left, const float* right, int count, Step* steps) noexcept;
+    struct WideRun;
+    WideRun startWide (const Fresh& fresh, int count, Step* steps) const noexcept;
+    void finishWide (const WideRun& run) noexcept;
+    void processWide (const Fresh& fresh, int count, Step* steps) noexcept;
+    static void processInSeriesWide (BiquadPipeline& first, BiquadPipeline& second, const Fresh& fresh,
+                                     int count, Step* firstSteps, Step* secondSteps) noexcept;
     /** takeStage's whole groups of eight samples; returns how many it took. */
     static size_t takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept;
    #endif

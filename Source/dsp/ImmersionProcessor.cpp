@@ -2,6 +2,7 @@
 
 #include "ImmersionProcessor.h"
 #include "Smoothing.h"
+#include "ToneControl.h"
 #include "WideVectors.h"
 
 #include <cstring>
@@ -64,18 +65,25 @@ void ImmersionProcessor::reset()
     startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
 }
 
-void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDepth)
+bool ImmersionProcessor::startBlock (const juce::AudioBuffer<float>& buffer, float newDepth) noexcept
 {
-    const int numSamples = buffer.getNumSamples();
-
-    if (buffer.getNumChannels() < 2 || numSamples == 0 || newDepth < bypassDepth)
-        return;
+    if (buffer.getNumChannels() < 2 || buffer.getNumSamples() == 0 || newDepth < bypassDepth)
+        return false;
 
     depth.setTargetValue (juce::jlimit (0.0f, 1.0f, newDepth));
 
     if (std::exchange (startAtDepth, false))
         depth.setCurrentAndTargetValue (depth.getTargetValue());
 
+    return true;
+}
+
+void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDepth)
+{
+    if (! startBlock (buffer, newDepth))
+        return;
+
+    const int numSamples = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
@@ -85,6 +93,27 @@ void ImmersionProcessor::process (juce::AudioBuffer<float>& buffer, float newDep
         splitIntoBands (left + start, right + start, count);
         widenBands (left + start, right + start, count);
     }
+}
+
+// The tone's chain and the band split's run in each other's waits; the split takes the tone's
+// output from its rows, and only the widening writes to the buffer.
+void ImmersionProcessor::processAfter (ToneControl& tone, juce::AudioBuffer<float>& buffer, float newDepth)
+{
+    if (! startBlock (buffer, newDepth))
+    {
+        tone.process (buffer);
+        return;
+    }
+
+    static_assert (ToneControl::updateInterval <= pieceSamples);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    tone.processInto (filters, steps.data(), left, right, buffer.getNumSamples(), [this, left, right] (int start, int count)
+    {
+        drawValues (depth, depths.data(), static_cast<size_t> (count));
+        widenBands (left + start, right + start, count);
+    });
 }
 
 void ImmersionProcessor::splitIntoBands (const float* left, const float* right, int count) noexcept

@@ -8,6 +8,8 @@
 namespace orvant
 {
 
+class ToneControl;
+
 /** Three-band mid/side widener: splits at 200 Hz and 2 kHz and raises each band's side
     signal by a depth-dependent factor, least in the lows. process() never allocates or locks. */
 class ImmersionProcessor
@@ -24,6 +26,8 @@ public:
     /** Widens channels 0 and 1 by depth (clamped to 1). Below 0.001 nothing runs at all:
         filters and ramp stay frozen until the depth comes back. */
     void process (juce::AudioBuffer<float>& buffer, float depth);
+    /** tone.process() and then process(), the two stages' filters run as one pipeline. */
+    void processAfter (ToneControl& tone, juce::AudioBuffer<float>& buffer, float depth);
 
     float getCurrentDepth() const noexcept { return depth.getCurrentValue(); }
 
@@ -32,6 +36,8 @@ private:
         widening runs over the whole piece at once. */
     static constexpr int pieceSamples = 256;
 
+    /** Takes the block's depth; false where the block is left as it is. */
+    bool startBlock (const juce::AudioBuffer<float>& buffer, float newDepth) noexcept;
     void splitIntoBands (const float* left, const float* right, int count) noexcept;
     void widenBands (float* left, float* right, int count) const noexcept;
 
@@ -44,6 +50,7 @@ private:
     bool startAtDepth = true;
 
     // A piece's filter outputs and depths: sample i's split in step i, its bands in step i + 1.
+    // After the tone, a piece is one of its runs.
     std::array<BiquadPipeline::Step, pieceSamples + 1> steps {};
     std::array<float, pieceSamples> depths {};
     double sampleRate = 44100.0;

@@ -135,10 +135,13 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& con
 
     reverb.process (buffer);
 
-    if (style != Styles::inferno)
-        toneControl.process (buffer);
+    const bool toned = style != Styles::inferno, immersed = controls.depth > immersionThreshold;
 
-    if (controls.depth > immersionThreshold)
+    if (toned && immersed)
+        immersion.processAfter (toneControl, buffer, controls.depth);
+    else if (toned)
+        toneControl.process (buffer);
+    else if (immersed)
         immersion.process (buffer, controls.depth);
 
     if (style == Styles::cathedral)

@@ -25,6 +25,25 @@ public:
     /** Filters channels 0 and 1 in place; a buffer with fewer channels is left alone. */
     void process (juce::AudioBuffer<float>& buffer);
 
+    /** Filters left and right straight into next's pipeline (BiquadPipeline::processInSeries), run
+        by run: next's rows for a run's samples go to nextSteps, and then afterRun (start, count)
+        takes them. Nothing is written to left and right here. */
+    template <typename AfterRun>
+    void processInto (BiquadPipeline& next, BiquadPipeline::Step* nextSteps, const float* left, const float* right,
+                      int numSamples, AfterRun&& afterRun)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        for (int start = 0; start < numSamples; start += updateInterval)
+        {
+            updateFilters();
+
+            const int count = juce::jmin (updateInterval, numSamples - start);
+            BiquadPipeline::processInSeries (filters, next, left + start, right + start, count, steps.data(), nextSteps);
+            afterRun (start, count);
+        }
+    }
+
     /** 0 darkens, 0.5 is neutral, 1 brightens; clamped to 0..1. */
     void setHue (float hue);
     void setLowShelfFreq (float hz);

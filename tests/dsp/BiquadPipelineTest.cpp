@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <tuple>
 
 using namespace orvant;
 
@@ -116,6 +118,65 @@ namespace
         PipelineCase { "twoStagesOfFourFedByTheUpperPair", { 4, 2, { 0, 0, 0, 0, 2, 3, 2, 3 } } },
         PipelineCase { "oneStereoStage", { 2, 1, {} } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    /** A pipeline with a different design on each of its used lanes. */
+    BiquadPipeline designedPipeline (const BiquadPipeline::Layout& layout, size_t firstDesign)
+    {
+        BiquadPipeline pipeline (layout);
+
+        for (size_t lane = 0; lane < layout.lanesPerStage * layout.numStages; ++lane)
+            pipeline.setCoefficients (lane, *designFor (firstDesign + lane));
+
+        return pipeline;
+    }
+
+    // Two pipelines run as one give every row that the first's run, its last stage taken out,
+    // and then the second's run give: over runs shorter than either pipeline and longer, the
+    // states carried between runs, wide and portable alike.
+    TEST (BiquadPipelinesInSeries, GiveWhatEachPipelineInTurnGives)
+    {
+        const BiquadPipeline::Layout threeStages { 2, 3, { 0, 0, 0, 1, 2, 3, 0, 0 } };
+        const BiquadPipeline::Layout twoStagesOfFour { 4, 2, { 0, 0, 0, 0, 2, 3, 2, 3 } };
+        const auto input = TestSignals::noise (2, 400, 0.5f, 7);
+
+        for (const bool portable : { false, true })
+        {
+            std::optional<WideKernels::HeldBack> heldBack;
+
+            if (portable)
+                heldBack.emplace();
+
+            auto first = designedPipeline (threeStages, 0), second = designedPipeline (twoStagesOfFour, 6);
+            auto firstAlone = first, secondAlone = second;
+            heldBack.reset();
+
+            std::vector<BiquadPipeline::Step> firstSteps (80), secondSteps (80), firstAloneSteps (80), secondAloneSteps (80);
+            std::vector<float> betweenLeft (80), betweenRight (80);
+            int start = 0;
+
+            for (const int count : { 1, 2, 3, 0, 64, 4, 1, 33, 5 })
+            {
+                const float* left = input.getReadPointer (0, start);
+                const float* right = input.getReadPointer (1, start);
+                BiquadPipeline::processInSeries (first, second, left, right, count, firstSteps.data(), secondSteps.data());
+
+                firstAlone.process (left, right, count, firstAloneSteps.data());
+                firstAlone.takeStage (firstAloneSteps.data(), 2, betweenLeft.data(), betweenRight.data(), count);
+                secondAlone.process (betweenLeft.data(), betweenRight.data(), count, secondAloneSteps.data());
+
+                const auto rowsOf = [count] (const BiquadPipeline& p) { return count == 0 ? size_t {} : p.stepsFor (count); };
+
+                for (const auto& [steps, alone, rows] : { std::tuple { &firstSteps, &firstAloneSteps, rowsOf (first) },
+                                                          std::tuple { &secondSteps, &secondAloneSteps, rowsOf (second) } })
+                    for (size_t row = 0; row < rows; ++row)
+                        ASSERT_EQ (std::memcmp ((*steps)[row].data(), (*alone)[row].data(), sizeof (BiquadPipeline::Step)), 0)
+                            << (portable ? "portable" : "wide") << (steps == &firstSteps ? ", first" : ", second")
+                            << ", row " << row << " of a run of " << count << " from sample " << start;
+
+                start += count;
+            }
+        }
+    }
 
    #if ORVANT_SSE_KERNELS
     // Two filters in series in one register's lanes give what running them one after the other
