@@ -46,17 +46,15 @@ void BiquadPipeline::reset() noexcept
 
 void BiquadPipeline::process (const float* left, const float* right, int count, Step* steps) noexcept
 {
-    const Fresh fresh { left, right };
-
    #if ORVANT_AVX2_KERNELS
     if (wide)
     {
-        processWide (fresh, count, steps);
+        processWide (left, right, count, steps);
         return;
     }
    #endif
 
-    processPortably (fresh, count, steps);
+    processPortably ({ left, right }, count, steps);
 }
 
 void BiquadPipeline::processInSeries (BiquadPipeline& first, BiquadPipeline& second, const float* left, const float* right,
@@ -237,7 +235,7 @@ struct BiquadPipeline::WideRun
     }
 };
 
-ORVANT_AVX2_TARGET BiquadPipeline::WideRun BiquadPipeline::startWide (const Fresh& fresh, int count, Step* steps) const noexcept
+ORVANT_AVX2_TARGET forcedinline BiquadPipeline::WideRun BiquadPipeline::startWide (const Fresh& fresh, int count, Step* steps) const noexcept
 {
     const __m256i stage = _mm256_load_si256 (reinterpret_cast<const __m256i*> (stageOfLane.data()));
     return { _mm256_load_ps (b0.data()), _mm256_load_ps (b1.data()), _mm256_load_ps (b2.data()),
@@ -256,12 +254,12 @@ ORVANT_AVX2_TARGET void BiquadPipeline::finishWide (const WideRun& run) noexcept
     _mm256_store_ps (state2.data(), run.state2);
 }
 
-ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const Fresh& fresh, int count, Step* steps) noexcept
+ORVANT_AVX2_TARGET void BiquadPipeline::processWide (const float* left, const float* right, int count, Step* steps) noexcept
 {
     if (count <= 0)
         return;
 
-    auto r = startWide (fresh, count, steps);
+    auto r = startWide ({ left, right }, count, steps);
     const size_t filled = layout.numStages - 1, total = stepsFor (count);
 
     for (size_t j = 0; j < filled; ++j)

@@ -83,7 +83,7 @@ private:
     struct WideRun;
     WideRun startWide (const Fresh& fresh, int count, Step* steps) const noexcept;
     void finishWide (const WideRun& run) noexcept;
-    void processWide (const Fresh& fresh, int count, Step* steps) noexcept;
+    void processWide (const float* left, const float* right, int count, Step* steps) noexcept;
     static void processInSeriesWide (BiquadPipeline& first, BiquadPipeline& second, const Fresh& fresh,
                                      int count, Step* firstSteps, Step* secondSteps) noexcept;
     /** takeStage's whole groups of eight samples; returns how many it took. */
