@@ -288,14 +288,15 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processInSeriesWide (BiquadPipeline& fir
     const size_t n = a.count, firstStages = first.layout.numStages, secondStages = second.layout.numStages;
     const size_t lag = firstStages, end = lag + second.stepsFor (count);
 
-    // Where either run's lanes change from some to every or back, or the run starts or ends.
+    // Where either run's lanes change from some to every or back, or the run starts or ends; end
+    // is the last of them.
     std::array<size_t, 8> bounds { 0, firstStages - 1, n, first.stepsFor (count),
                                    lag, lag + secondStages - 1, lag + n, end };
     std::sort (bounds.begin(), bounds.end());
 
     for (size_t k = 0; k + 1 < bounds.size(); ++k)
     {
-        const size_t from = bounds[k], to = std::min (bounds[k + 1], end);
+        const size_t from = bounds[k], to = bounds[k + 1];
 
         if (from >= to)
             continue;

@@ -136,22 +136,14 @@ void ToneControl::buildShelves()
 
 ORVANT_WIDE_VECTORS void ToneControl::process (juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     if (buffer.getNumChannels() < 2)
         return;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    const int numSamples = buffer.getNumSamples();
-
-    // The shelves may be rebuilt every updateInterval samples: the filters run in runs between.
-    for (int start = 0; start < numSamples; start += updateInterval)
+    forEachRun (buffer.getNumSamples(), [&] (int start, int count)
     {
-        updateFilters();
-
-        const int count = juce::jmin (updateInterval, numSamples - start);
         filters.process (left + start, right + start, count, steps.data());
 
         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
@@ -159,7 +151,7 @@ ORVANT_WIDE_VECTORS void ToneControl::process (juce::AudioBuffer<float>& buffer)
             left[static_cast<size_t> (start) + i] = steps[i + peakStage][peakLeft];
             right[static_cast<size_t> (start) + i] = steps[i + peakStage][peakRight];
         }
-    }
+    });
 }
 
 } // namespace orvant

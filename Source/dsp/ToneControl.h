@@ -32,16 +32,11 @@ public:
     void processInto (BiquadPipeline& next, BiquadPipeline::Step* nextSteps, const float* left, const float* right,
                       int numSamples, AfterRun&& afterRun)
     {
-        juce::ScopedNoDenormals noDenormals;
-
-        for (int start = 0; start < numSamples; start += updateInterval)
+        forEachRun (numSamples, [&] (int start, int count)
         {
-            updateFilters();
-
-            const int count = juce::jmin (updateInterval, numSamples - start);
             BiquadPipeline::processInSeries (filters, next, left + start, right + start, count, steps.data(), nextSteps);
             afterRun (start, count);
-        }
+        });
     }
 
     /** 0 darkens, 0.5 is neutral, 1 brightens; clamped to 0..1. */
@@ -64,6 +59,19 @@ public:
 
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    /** The shelves may be rebuilt every updateInterval samples: the filters run in runs between. */
+    template <typename Run>
+    void forEachRun (int numSamples, Run&& run)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        for (int start = 0; start < numSamples; start += updateInterval)
+        {
+            updateFilters();
+            run (start, juce::jmin (updateInterval, numSamples - start));
+        }
+    }
 
     void updateFilters();
     void buildShelves();
