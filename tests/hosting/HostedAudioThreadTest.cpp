@@ -45,7 +45,7 @@ namespace
 
         juce::AudioPluginInstance& plugin() { return hosted->instance(); }
 
-        void fillWithTone (juce::AudioBuffer<float>& block, int blockIndex)
+        static void fillWithTone (juce::AudioBuffer<float>& block, int blockIndex)
         {
             for (int channel = 0; channel < block.getNumChannels(); ++channel)
                 for (int i = 0; i < block.getNumSamples(); ++i)
