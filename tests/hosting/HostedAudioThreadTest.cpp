@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 // The built bundles' audio callback as a host calls it: through the format's wrapper, not only
@@ -52,6 +53,16 @@ namespace
                     block.setSample (channel, i, 0.25f * std::sin (0.03f * static_cast<float> (blockIndex * block.getNumSamples() + i)));
         }
 
+        static bool changedBy (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after)
+        {
+            for (int channel = 0; channel < after.getNumChannels(); ++channel)
+                for (int i = 0; i < after.getNumSamples(); ++i)
+                    if (after.getSample (channel, i) != before.getSample (channel, i))
+                        return true;
+
+            return false;
+        }
+
         /** The host's automation, which the wrapper hands to the plug-in inside the callback. */
         void automateEveryParameter (int blockIndex)
         {
@@ -74,19 +85,34 @@ namespace
             plugin().processBlock (block, midi);
         }
 
+        // Hosts send shorter blocks than they prepared for, and VST3 hosts blocks of no samples
+        // to hand on parameter changes alone.
+        const int full = GetParam().blockSize;
+        const std::array<int, 4> lengths { full, 1, full / 3, 0 };
+
         std::size_t allocations = 0;
+        int blocksChanged = 0;
+        juce::AudioBuffer<float> sent (2, full);
 
         for (int i = 0; i < countedBlocks; ++i)
         {
             fillWithTone (block, warmUpBlocks + i);
             automateEveryParameter (i);
-            AllocationCounter counter;
-            plugin().processBlock (block, midi);
-            allocations += counter.count();
+            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 2, lengths[static_cast<size_t> (i) % lengths.size()]);
+            sent.makeCopyOf (part, true);
+
+            {
+                AllocationCounter counter;
+                plugin().processBlock (part, midi);
+                allocations += counter.count();
+            }
+
+            if (changedBy (sent, part))
+                ++blocksChanged;
         }
 
         EXPECT_EQ (allocations, 0u) << "over " << countedBlocks << " blocks";
-        EXPECT_GT (block.getMagnitude (0, GetParam().blockSize), 0.0f) << "the plug-in gave no sound";
+        EXPECT_GT (blocksChanged, 0) << "the plug-in never touched the sound: nothing was counted";
     }
 
     INSTANTIATE_TEST_SUITE_P (Bundles, HostedAudioThread,
