@@ -228,11 +228,15 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& bu
     for (auto& block : voiceOutput)
         std::fill (block.get(), block.get() + n, 0.0f);
 
-    advanceVoices (n);
-    renderVoice (0, 0, n);
-    renderVoice (1, 1, n);
-    renderVoice (2, 0, n);
-    renderVoice (3, 1, n);
+    int voicesDone = 0;
+   #if ORVANT_AVX2_KERNELS
+    if (wideKernels)
+        voicesDone = advanceAndRenderVoicesWide (n);
+   #endif
+
+    advanceVoices (voicesDone, n);
+    for (int voice = 0; voice < numVoices; ++voice)
+        renderVoice (voice, voicesDone, n);
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);

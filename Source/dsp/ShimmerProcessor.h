@@ -47,11 +47,29 @@ private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void placeVoices();
-    /** Every voice's read positions over the block, and where each goes on from. */
-    void advanceVoices (int numSamples);
-    void renderVoice (int voice, int ringChannel, int numSamples);
+    /** Every voice's read positions over samples from..numSamples - 1, and where each goes on from. */
+    void advanceVoices (int from, int numSamples);
+    /** The voice's reads at its positions over samples from..numSamples - 1, added to its output. */
+    void renderVoice (int voice, int from, int numSamples);
+    /** Voices 1 and 2 read the left channel of the ring, their right-hand twins the right. */
+    static int ringChannelOf (int voice) noexcept { return voice % 2; }
+   #if ORVANT_SSE_KERNELS
+    /** The four voices' positions a sample on, wrapped into the ring as the plain form wraps them.
+        Both wraps are worked out side by side and one chosen, so a sample's move waits on one
+        addition and one comparison rather than on a chain of each. */
+    static __m128 moveVoicesOn (__m128 at, __m128 increments) noexcept
+    {
+        const __m128 length = _mm_set1_ps (static_cast<float> (ringLength));
+        const __m128 moved = _mm_add_ps (at, increments);
+        const __m128 over = _mm_cmpge_ps (moved, length), below = _mm_cmplt_ps (moved, _mm_setzero_ps());
+        const __m128 wrapped = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (moved, length)), _mm_andnot_ps (over, moved));
+        return _mm_or_ps (_mm_and_ps (below, _mm_add_ps (moved, length)), _mm_andnot_ps (below, wrapped));
+    }
+   #endif
    #if ORVANT_AVX2_KERNELS
-    int readVoiceWide (const float* ring, const float* positions, float* output, int numSamples) const noexcept;
+    /** advanceVoices and every voice's renderVoice in one loop, over whole groups of eight samples
+        (ShimmerVoicesAvx2.cpp); returns how many samples it did. */
+    int advanceAndRenderVoicesWide (int numSamples) noexcept;
    #endif
     float grainWindow (int phase) const noexcept;
     /** The input's band written into the ring; the octave band stays in the pipeline's steps. */
