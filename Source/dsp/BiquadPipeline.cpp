@@ -310,19 +310,26 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processInSeriesWide (BiquadPipeline& fir
     second.finishWide (b);
 }
 
-// A lane of eight rows in one gather, where one at a time took a load and a store a sample.
+// A stage's two lanes lie side by side in each row: two rows' pairs fill four lanes, and eight
+// rows' pairs, in two registers, unzip into eight samples of each channel. Loads and shuffles, where
+// gathers of one lane at a time cost more than the copying.
 ORVANT_AVX2_TARGET size_t BiquadPipeline::takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept
 {
-    constexpr int rowLength = static_cast<int> (numLanes);
-    const __m256i rowStarts = _mm256_setr_epi32 (0, rowLength, 2 * rowLength, 3 * rowLength,
-                                                 4 * rowLength, 5 * rowLength, 6 * rowLength, 7 * rowLength);
+    const auto pairsOf = [rows, lane] (size_t first) ORVANT_AVX2_TARGET
+    {
+        const auto pairAt = [rows, lane] (size_t row) { return reinterpret_cast<const __m64*> (rows[row].data() + lane); };
+        return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pairAt (first)), pairAt (first + 1));
+    };
+
     size_t i = 0;
 
     for (; i + 8 <= count; i += 8)
     {
-        const float* first = rows[i].data() + lane;
-        _mm256_storeu_ps (left + i, _mm256_i32gather_ps (first, rowStarts, 4));
-        _mm256_storeu_ps (right + i, _mm256_i32gather_ps (first + 1, rowStarts, 4));
+        // Rows 0, 1, 4, 5 and rows 2, 3, 6, 7: each 128-bit half of a shuffle takes two from each.
+        const __m256 evenPairs = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsOf (i)), pairsOf (i + 4), 1);
+        const __m256 oddPairs = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsOf (i + 2)), pairsOf (i + 6), 1);
+        _mm256_storeu_ps (left + i, _mm256_shuffle_ps (evenPairs, oddPairs, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm256_storeu_ps (right + i, _mm256_shuffle_ps (evenPairs, oddPairs, _MM_SHUFFLE (3, 1, 3, 1)));
     }
 
     return i;

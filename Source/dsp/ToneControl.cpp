@@ -146,13 +146,7 @@ ORVANT_WIDE_VECTORS void ToneControl::process (juce::AudioBuffer<float>& buffer)
     {
         filters.process (left + start, right + start, count, steps.data());
 
-        // Copied by hand, not with takeStage(): its gathers lose to these plain copies (about 10 %
-        // of the stage) in runs of 32.
-        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-        {
-            left[static_cast<size_t> (start) + i] = steps[i + peakStage][peakLeft];
-            right[static_cast<size_t> (start) + i] = steps[i + peakStage][peakRight];
-        }
+        filters.takeStage (steps.data(), peakStage, left + start, right + start, count);
     });
 }
 
