@@ -92,6 +92,48 @@ namespace
         runStage (state, stage, [&] (auto& block) { stage.process (block, 1.0f); });
     }
 
+   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
+    /** The one chain of the shimmer layer that its samples fix: its 1 kHz voice filter takes voice 1
+        and then voice 2 through one state in every sample period, two filter steps that wait on each
+        other. The layer cannot take less than this a block, whatever runs in the chain's waits. */
+    struct ShimmerVoiceChain
+    {
+        static constexpr float voiceLowPassHz = 1000.0f;   // the layer's voice filter
+        BiquadLanes lowPass;
+
+        void prepare (const juce::dsp::ProcessSpec& spec)
+        {
+            const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (spec.sampleRate, voiceLowPassHz);
+            lowPass.setCoefficients (0, *coefficients);
+            lowPass.setCoefficients (1, *coefficients);
+            lowPass.reset();
+        }
+
+        void process (juce::AudioBuffer<float>& block)
+        {
+            auto* left = block.getWritePointer (0);
+            auto* right = block.getWritePointer (1);
+            auto held = lowPass.hold();
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const __m128 first = held.processSample (lowPair (left[i], right[i]));
+                const __m128 second = held.processSample (lowPair (right[i], left[i]));
+                _mm_store_ss (left + i, first);
+                _mm_store_ss (right + i, second);
+            }
+
+            lowPass.release (held);
+        }
+    };
+
+    void shimmerVoiceChain (benchmark::State& state)
+    {
+        ShimmerVoiceChain chain;
+        runStage (state, chain, [&] (auto& block) { chain.process (block); });
+    }
+   #endif
+
     void saturation (benchmark::State& state)
     {
         SaturationProcessor stage;
@@ -132,6 +174,9 @@ BENCHMARK (toneControl)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark
 BENCHMARK (immersion)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (toneThenImmersion)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (shimmer)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
+BENCHMARK (shimmerVoiceChain)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+#endif
 BENCHMARK (saturation)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlock)
     ->ArgNames ({ "style", "block" })
