@@ -216,9 +216,12 @@ namespace
 }
 
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -298,11 +301,57 @@ namespace
         return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
     }
 
+    constexpr const char* oneHeapArena = "glibc.malloc.arena_max=1";
+
+    /** Runs this test again in a new process of this binary whose allocator keeps one heap for
+        every thread: glibc otherwise gives threads heaps of their own, their address space reserved
+        ahead, and a forked child allocates into those whatever its address-space limit says (on a
+        machine with many cores, every margin fitted). Returns the run's exit status. */
+    int rerunWithOneHeapArena (const char* testName)
+    {
+        std::vector<std::string> variables { std::string ("GLIBC_TUNABLES=") + oneHeapArena };
+
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::string (*variable).rfind ("GLIBC_TUNABLES=", 0) != 0)
+                variables.emplace_back (*variable);
+
+        std::vector<char*> environment;
+        for (auto& variable : variables)
+            environment.push_back (variable.data());
+        environment.push_back (nullptr);
+
+        std::string filter = std::string ("--gtest_filter=") + testName;
+        std::string self = "/proc/self/exe";
+        char* arguments[] = { self.data(), filter.data(), nullptr };
+        pid_t child = 0;
+
+        if (posix_spawn (&child, self.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
+            return -1;
+
+        int status = 0;
+        waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+    }
+
+    bool hasOneHeapArena()
+    {
+        const char* tunables = std::getenv ("GLIBC_TUNABLES");
+        return tunables != nullptr && std::string (tunables).find (oneHeapArena) != std::string::npos;
+    }
+
     // A failed allocation while the host instantiates or activates the plug-in must not reach the
     // host as an exception (a C host cannot catch one): the host gets no instance, or one that runs
     // silent.
     TEST (Lv2Host, RunningOutOfMemoryNeverThrowsIntoTheHost)
     {
+        if (! hasOneHeapArena())
+        {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const auto name = std::string (test->test_suite_name()) + "." + test->name();
+            EXPECT_EQ (rerunWithOneHeapArena (name.c_str()), 0) << "the run with one heap arena failed (its output is above)";
+            return;
+        }
+
         Lv2Host host;
         ASSERT_NE (host.plugin(), nullptr);
         host.free (host.instantiateOrThrow());   // the library loaded, its statics made
