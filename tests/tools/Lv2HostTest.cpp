@@ -251,6 +251,14 @@ namespace
         exceptionEscaped,         // a C++ exception came out through the C entry points
     };
 
+    /** A child's exit status, or minus the signal that ended it. */
+    int exitStatusOf (pid_t child)
+    {
+        int status = 0;
+        waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+    }
+
     /** In a child process whose address space ends `margin` bytes past what it uses: the plug-in
         instantiated, activated and run once through lilv, catching whatever comes out. */
     int outcomeWithMemoryLeft (Lv2Host& host, size_t margin)
@@ -296,9 +304,7 @@ namespace
             }
         }
 
-        int status = 0;
-        waitpid (child, &status, 0);
-        return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+        return exitStatusOf (child);
     }
 
     constexpr const char* oneHeapArena = "glibc.malloc.arena_max=1";
@@ -309,7 +315,9 @@ namespace
         machine with many cores, every margin fitted). Returns the run's exit status. */
     int rerunWithOneHeapArena (const char* testName)
     {
-        std::vector<std::string> variables { std::string ("GLIBC_TUNABLES=") + oneHeapArena };
+        // Any tunables already given are kept; the last setting of one wins.
+        const char* given = std::getenv ("GLIBC_TUNABLES");
+        std::vector<std::string> variables { std::string ("GLIBC_TUNABLES=") + (given != nullptr ? std::string (given) + ":" : "") + oneHeapArena };
 
         for (char** variable = environ; *variable != nullptr; ++variable)
             if (std::string (*variable).rfind ("GLIBC_TUNABLES=", 0) != 0)
@@ -328,9 +336,7 @@ namespace
         if (posix_spawn (&child, self.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
             return -1;
 
-        int status = 0;
-        waitpid (child, &status, 0);
-        return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+        return exitStatusOf (child);
     }
 
     bool hasOneHeapArena()
