@@ -233,11 +233,22 @@ void ORVANTAudioProcessor::setAsUserEdit (const juce::String& id, float value)
 
 void ORVANTAudioProcessor::setCurrentProgram (int index)
 {
+    programs.chooseForHost (index);
+}
+
+void ORVANTAudioProcessor::choosePresetInWindow (int index)
+{
     if (! Presets::isValid (index))
         return;
 
+    programs.chooseNow (index);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    programNotice.programChanged (index);
+}
+
+void ORVANTAudioProcessor::writeFactoryPreset (int index)
+{
     const auto& preset = Presets::factory[static_cast<size_t> (index)];
-    currentProgram = index;
     setAsUserEdit (ParamIDs::STYLE, static_cast<float> (preset.style));
     setAsUserEdit (ParamIDs::DEPTH, preset.depth);
     setAsUserEdit (ParamIDs::HUE, preset.hue);
@@ -364,6 +375,7 @@ void ORVANTAudioProcessor::trackAnnouncementAction (const juce::String& announce
 //==============================================================================
 void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    programs.applyWaitingChoice();
     auto state = apvts.copyState();
 
     // The values the audio runs: a host's move reaches them at once, and the tree only once the
@@ -374,7 +386,7 @@ void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (const auto* running = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
             child.setProperty (valueProperty, running->load(), nullptr);
 
-    state.setProperty (programProperty, currentProgram.load(), nullptr);
+    state.setProperty (programProperty, programs.current(), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -391,8 +403,7 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto state = sanitisedState (juce::ValueTree::fromXml (*xml));
-    const int program = state.getProperty (programProperty, 0);   // none in earlier projects: Default
-    currentProgram = Presets::isValid (program) ? program : 0;
+    programs.restore (state.getProperty (programProperty, 0));   // none in earlier projects: Default
     apvts.replaceState (state);
 }
 

@@ -4,11 +4,13 @@
 
 #include "ParamIDs.h"
 #include "Presets.h"
+#include "ProgramChoice.h"
 #include "announcements/Announcement.h"
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementClient.h"
 #endif
 #include "dsp/SignalChain.h"
+#include "vst3/Vst3ProgramNotice.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +20,8 @@ namespace orvant
 {
 
 /** The plug-in instance: parameters, the per-style signal chain and the saved state. */
-class ORVANTAudioProcessor : public juce::AudioProcessor
+class ORVANTAudioProcessor : public juce::AudioProcessor,
+                             public juce::VST3ClientExtensions
 {
 public:
     ORVANTAudioProcessor();
@@ -45,8 +48,11 @@ public:
 
     /** The factory presets are the programs: choosing one is the user's edit of all six values. */
     int getNumPrograms() override { return Presets::count; }
-    int getCurrentProgram() override { return currentProgram.load(); }
+    int getCurrentProgram() override { return programs.current(); }
+    /** The host's choice. */
     void setCurrentProgram (int index) override;
+    /** The user's choice in the window (message thread): applied, and the host told the program. */
+    void choosePresetInWindow (int index);
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
@@ -54,6 +60,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getAPVTS() noexcept { return apvts; }
+
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { programNotice.setComponentHandler (handler); }
 
     /** Applies a style's engine settings and writes its Immerse, Hue and Expanse values, telling
         the host. Nothing calls it on its own: the plug-in never writes a parameter unasked. */
@@ -86,6 +94,7 @@ public:
 
 private:
     void writePresetParameters (int style);
+    void writeFactoryPreset (int index);
     /** Sets a parameter as the user would: one gesture, the host told. */
     void setAsUserEdit (const juce::String& id, float value);
     SignalChain::Controls currentControls() const noexcept;
@@ -104,7 +113,8 @@ private:
 
     // The factory preset chosen last (saved with the state, so that a host restoring its program
     // parameter after a project does not choose it again over the project's values).
-    std::atomic<int> currentProgram { 0 };
+    ProgramChoice programs { [this] (int index) { writeFactoryPreset (index); } };
+    Vst3ProgramNotice programNotice;
 
     std::atomic<float>* styleValue = nullptr;
     std::atomic<float>* depthValue = nullptr;

@@ -208,7 +208,7 @@ juce::PopupMenu ORVANTAudioProcessorEditor::createBackgroundMenu()
                                     [processor = juce::WeakReference<ORVANTAudioProcessor> (&processorRef)] (int preset)
                                     {
                                         if (auto* p = processor.get())
-                                            p->setCurrentProgram (preset);
+                                            p->choosePresetInWindow (preset);
                                     });
 }
 

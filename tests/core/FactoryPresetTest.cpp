@@ -2,12 +2,15 @@
 // presets), whose choice is the user's edit of all six values.
 #include "PluginProcessor.h"
 #include "helpers/ExpectedParameters.h"
+#include "helpers/MessageLoop.h"
 #include "helpers/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace orvant;
 
@@ -28,11 +31,42 @@ namespace
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events[index] += "v"; }
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events[index] += "("; }
         void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events[index] += ")"; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+
+        /** The restore tells the host its values, but no gesture: only a choice makes one. */
+        bool heardNoGesture() const
+        {
+            return std::all_of (events.begin(), events.end(), [] (const auto& e) { return e.second.find ('(') == std::string::npos; });
+        }
 
         juce::AudioProcessor& processor;
         std::map<int, std::string> events;
+        int programChanges = 0;
     };
+
+    juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    void expectValuesOf (ORVANTAudioProcessor& processor, const Presets::Preset& preset)
+    {
+        for (const auto& [id, value] : valuesOf (preset))
+            EXPECT_FLOAT_EQ (ProcessorParameters::raw (processor, id.c_str()), value) << id;
+    }
+
+    /** Runs `hostCalls` on a thread of the host's own, as a host calls a plug-in that has not
+        opened a window yet (JUCE's message thread is then another). */
+    void onAHostThread (const std::function<void()>& hostCalls)
+    {
+        std::thread host (hostCalls);
+        host.join();
+    }
 
     TEST (FactoryPresets, DefaultIsAFreshInstance)
     {
@@ -129,5 +163,85 @@ namespace
         EXPECT_EQ (fromPreviousBuild.getCurrentProgram(), 0);
         EXPECT_FLOAT_EQ (ProcessorParameters::raw (fromPreviousBuild, "hue"), 0.12f);
         EXPECT_FLOAT_EQ (ProcessorParameters::raw (fromPreviousBuild, "style"), 1.0f);
+    }
+}
+
+namespace
+{
+    // A project saved after the user chose Stone Nave in the host's menu and then Ember Room in the
+    // window, with Mix moved after: the host (Ardour) still remembers Stone Nave as its program.
+    juce::MemoryBlock aProjectAwayFromTheHostsProgram()
+    {
+        ORVANTAudioProcessor source;
+        source.setCurrentProgram (6);
+        source.choosePresetInWindow (9);
+        ProcessorParameters::set (source, "mix", 0.2f);
+        return stateOf (source);
+    }
+
+    // On reopening, the host sets its program on the fresh instance and then restores the project,
+    // both from its own thread: the project's values stand, and the host hears of no choice.
+    TEST (HostPrograms, AProjectRestoredAfterTheHostSetsItsProgramKeepsItsValues)
+    {
+        const auto saved = aProjectAwayFromTheHostsProgram();
+
+        ORVANTAudioProcessor reopened;
+        HostLog host (reopened);
+        onAHostThread ([&]
+        {
+            reopened.setCurrentProgram (6);
+            reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        });
+        MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
+
+        auto expected = Presets::factory[9];
+        expected.mix = 0.2f;
+        expectValuesOf (reopened, expected);
+        EXPECT_EQ (reopened.getCurrentProgram(), 9);
+        EXPECT_TRUE (host.heardNoGesture());
+    }
+
+    // A host's choice from its own thread with no project behind it is the user's: it reaches the
+    // parameters from the message thread, as the user's edit, and a project saved even before that
+    // holds its values.
+    TEST (HostPrograms, AChoiceFromTheHostsThreadIsAppliedOnTheMessageThread)
+    {
+        ORVANTAudioProcessor processor;
+        HostLog host (processor);
+        onAHostThread ([&] { processor.setCurrentProgram (7); });
+        EXPECT_EQ (processor.getCurrentProgram(), 7);
+
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ProcessorParameters::raw (processor, "mix") == Presets::factory[7].mix; },
+                                            10 * ProgramChoice::restoreWindowMs));
+        expectValuesOf (processor, Presets::factory[7]);
+        for (auto* parameter : processor.getParameters())
+            EXPECT_EQ (host.events[parameter->getParameterIndex()], "(v)") << parameter->getName (64);
+
+        ORVANTAudioProcessor savedAtOnce;
+        juce::MemoryBlock state;
+        onAHostThread ([&]
+        {
+            savedAtOnce.setCurrentProgram (3);
+            savedAtOnce.getStateInformation (state);
+        });
+        ORVANTAudioProcessor restored;
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        expectValuesOf (restored, Presets::factory[3]);
+    }
+
+    // A choice in the window is the user's edit too, and the host is told the program changed, so
+    // that its own preset display names it rather than the one it chose last.
+    TEST (HostPrograms, AChoiceInTheWindowTellsTheHostTheProgram)
+    {
+        ORVANTAudioProcessor processor;
+        processor.setCurrentProgram (6);
+        HostLog host (processor);
+        processor.choosePresetInWindow (9);
+
+        EXPECT_EQ (processor.getCurrentProgram(), 9);
+        EXPECT_EQ (host.programChanges, 1);
+        expectValuesOf (processor, Presets::factory[9]);
+        for (auto* parameter : processor.getParameters())
+            EXPECT_EQ (host.events[parameter->getParameterIndex()], "(v)") << parameter->getName (64);
     }
 }

@@ -1,0 +1,63 @@
+#include "ProgramChoice.h"
+
+#include "Presets.h"
+
+namespace orvant
+{
+
+ProgramChoice::ProgramChoice (ApplyPreset applyPreset) : apply (std::move (applyPreset)) {}
+
+ProgramChoice::~ProgramChoice()
+{
+    stopTimer();
+}
+
+void ProgramChoice::chooseForHost (int index)
+{
+    if (! Presets::isValid (index))
+        return;
+
+    chosen = index;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        waiting = nothingWaiting;
+        apply (index);
+        return;
+    }
+
+    waiting = index;
+    startTimer (restoreWindowMs);
+}
+
+void ProgramChoice::chooseNow (int index)
+{
+    if (! Presets::isValid (index))
+        return;
+
+    chosen = index;
+    waiting = nothingWaiting;
+    apply (index);
+}
+
+void ProgramChoice::restore (int index)
+{
+    waiting = nothingWaiting;
+    chosen = Presets::isValid (index) ? index : 0;
+}
+
+void ProgramChoice::applyWaitingChoice()
+{
+    const int index = waiting.exchange (nothingWaiting);
+
+    if (Presets::isValid (index))
+        apply (index);
+}
+
+void ProgramChoice::timerCallback()
+{
+    stopTimer();
+    applyWaitingChoice();
+}
+
+} // namespace orvant

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+namespace orvant
+{
+
+/** Which factory preset was chosen last, and when a host's choice reaches the parameters.
+
+    A host's choice made on the message thread is applied at once. One made on another thread is
+    applied on the message thread a moment later, unless a project's state is restored first: JUCE's
+    VST3 client on Linux runs a message thread of its own until a window opens, and tells the host of
+    parameter changes made elsewhere only with a later audio block. A host that sets its last program
+    and then restores a project (Ardour does, on reopening it) would hear of the program's values
+    after the restore and write them back over the project's. */
+class ProgramChoice : private juce::Timer
+{
+public:
+    /** Writes a preset's values as the user's edit. */
+    using ApplyPreset = std::function<void (int index)>;
+
+    explicit ProgramChoice (ApplyPreset applyPreset);
+    ~ProgramChoice() override;
+
+    int current() const noexcept { return chosen.load(); }
+
+    /** A host's choice. */
+    void chooseForHost (int index);
+    /** A choice in the window (message thread): applied at once. */
+    void chooseNow (int index);
+    /** A project restored with this program: a host's choice still waiting is dropped. */
+    void restore (int index);
+    /** A host's choice still waiting, applied now, so that what is saved holds its values. */
+    void applyWaitingChoice();
+
+    /** How long a host's choice made off the message thread waits for a state to restore. */
+    static constexpr int restoreWindowMs = 100;
+
+private:
+    static constexpr int nothingWaiting = -1;
+
+    void timerCallback() override;
+
+    ApplyPreset apply;
+    std::atomic<int> chosen { 0 };
+    std::atomic<int> waiting { nothingWaiting };
+
+    JUCE_DECLARE_NON_COPYABLE (ProgramChoice)
+};
+
+} // namespace orvant
