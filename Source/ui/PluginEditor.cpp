@@ -18,9 +18,9 @@ namespace orvant
 
 namespace
 {
-    const juce::Colour fallbackBackground { 240, 235, 229 };
-
     constexpr int timerHz = 30;
+    // Room left on the screen for the host's own title bar, toolbars and borders around the window.
+    constexpr int hostFrameWidth = 40, hostFrameHeight = 100;
     constexpr int bannerHeight = 60, bannerInsetX = 10, bannerInsetY = 5;
     constexpr int valueEntryWidth = 90, valueEntryHeight = 36;
 
@@ -67,8 +67,9 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     setOpaque (true);
     // The host keeps the keyboard: the space bar goes on starting playback.
     setWantsKeyboardFocus (false);
-    backgroundAtWindowSize = loadImage ("ORVANT_2_BG_2_window_size.png", BinaryData::ORVANT_2_BG_2_window_size_png,
-                                        BinaryData::ORVANT_2_BG_2_window_size_pngSize);
+    // Presses on the faceplate itself are the window's: its menu, the logo.
+    faceplate.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (faceplate);
 
     styleDropdown.setBounds (148, 145, 130, 100);
     styleDropdown.setClosedY (145.0f);
@@ -81,29 +82,29 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
         styleComboBox.addItem (Styles::row (style).name, style + 1);
 
     styleComboBox.setSelectedId (1, juce::dontSendNotification);
-    addChildComponent (styleComboBox);
+    faceplate.addChildComponent (styleComboBox);
     styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ParamIDs::STYLE, styleComboBox);
     styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1);
     styleComboBox.onChange = [this] { styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1); };
 
     placeSlider (hueSlider, { 115, 169, 60, 179 }, 25.5f, ImageSlider::Hue, "Hue");
-    addAndMakeVisible (hueSlider);
+    faceplate.addAndMakeVisible (hueSlider);
     hueAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::HUE, hueSlider);
 
     placeSlider (expanseSlider, { 279, 169, 60, 179 }, 26.5f, ImageSlider::Expanse, "Expanse");
-    addAndMakeVisible (expanseSlider);
+    faceplate.addAndMakeVisible (expanseSlider);
     expanseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::EXPANSE, expanseSlider);
 
     mixKnob.setBounds (165, 208, 100, 100);
     mixKnob.setCentre (46.0f, 50.0f);
     mixKnob.setOpaque (false);
     mixKnob.setTitle ("Mix");
-    addAndMakeVisible (mixKnob);
+    faceplate.addAndMakeVisible (mixKnob);
     mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::MIX, mixKnob);
 
-    addAndMakeVisible (styleDropdown);
-    tooltipOverlay.setBounds (getLocalBounds());
-    addAndMakeVisible (tooltipOverlay);
+    faceplate.addAndMakeVisible (styleDropdown);
+    tooltipOverlay.setBounds (faceplate.getLocalBounds());
+    faceplate.addAndMakeVisible (tooltipOverlay);
     tooltipOverlay.toFront (false);
 
     const int style = ORVANTAudioProcessor::styleIndexFromRaw (tree.getRawParameterValue (ParamIDs::STYLE)->load());
@@ -119,7 +120,7 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     glowOverlay = std::make_unique<GlowOverlay> (glowConfig());
     glowOverlay->setMaskImage (glowMaskImage);
     glowOverlay->setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (*glowOverlay);
+    faceplate.addAndMakeVisible (*glowOverlay);
     glowOverlay->setBounds (0, 0, windowWidth, windowHeight);
     glowOverlay->toFront (false);
     glowOverlay->triggerOpeningPulse();
@@ -128,7 +129,8 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     openingAnimation.add (expanseSlider, *tree.getRawParameterValue (ParamIDs::EXPANSE));
     openingAnimation.add (mixKnob, *tree.getRawParameterValue (ParamIDs::MIX));
 
-    for (auto* child : getChildren())
+    faceplate.setWantsKeyboardFocus (false);
+    for (auto* child : faceplate.getChildren())
         child->setWantsKeyboardFocus (false);
 
     offerControlGestures (hueSlider, ParamIDs::HUE);
@@ -148,10 +150,7 @@ void ORVANTAudioProcessorEditor::offerControlGestures (juce::Slider& control, co
     // Ctrl-click returns the default, as the double-click does.
     control.setDoubleClickReturnValue (true, control.getDoubleClickReturnValue(), juce::ModifierKeys::ctrlModifier);
 
-    const auto requestMenu = [this, &control, parameterId]
-    {
-        createControlMenu (control, parameterId).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
-    };
+    const auto requestMenu = [this, &control, parameterId] { showMenuAtPointer (createControlMenu (control, parameterId), control); };
 
     // A gesture during the opening rise starts from the parameter's value, not the risen display.
     const auto taken = [this, &control] { openingAnimation.release (control); };
@@ -172,6 +171,10 @@ void ORVANTAudioProcessorEditor::parentHierarchyChanged()
 {
     if (keyboardMode != nullptr)
         keyboardMode->listenToKeysOf (*getTopLevelComponent());
+
+    // Placed on a screen: the zoom is cut down if that screen cannot hold it.
+    if (getPeer() != nullptr && ! juce::approximatelyEqual (drawnScale, scaleToDraw()))
+        applyScale();
 }
 
 void ORVANTAudioProcessorEditor::setScaleFactor (float newScale)
@@ -193,8 +196,50 @@ void ORVANTAudioProcessorEditor::setZoom (float newZoom)
 void ORVANTAudioProcessorEditor::applyScale()
 {
     // The layout stays the designed one; the window draws it at the host's scale times the user's
-    // zoom, from artwork drawn for the scale, and tells its host the new size.
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * zoom);
+    // zoom, from artwork drawn for the scale, and tells its host the new size. A zoom the screen
+    // cannot hold beside the host's own frame is cut down to one it can, never below the host's scale.
+    drawnScale = scaleToDraw();
+    setSize (windowWidth, windowHeight);
+    juce::AudioProcessorEditor::setScaleFactor (drawnScale);
+
+    if (onNaturalSizeChanged)
+        onNaturalSizeChanged();
+}
+
+float ORVANTAudioProcessorEditor::scaleToDraw() const
+{
+    return juce::jmax (hostScale, juce::jmin (hostScale * zoom, largestScaleOnScreen()));
+}
+
+float ORVANTAudioProcessorEditor::largestScaleOnScreen() const
+{
+    // Only a window on a screen has one to fit; it is fitted again once it is placed on one.
+    const auto* display = getPeer() != nullptr ? juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()) : nullptr;
+
+    if (display == nullptr || display->userArea.isEmpty())
+        return std::numeric_limits<float>::max();
+
+    const auto room = display->userArea.reduced (hostFrameWidth / 2, hostFrameHeight / 2).toFloat();
+    return juce::jmin (room.getWidth() / static_cast<float> (windowWidth), room.getHeight() / static_cast<float> (windowHeight));
+}
+
+juce::Rectangle<int> ORVANTAudioProcessorEditor::getNaturalBounds() const
+{
+    return juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight))
+        .transformedBy (getTransform())
+        .getSmallestIntegerContainer();
+}
+
+void ORVANTAudioProcessorEditor::showMenuAtPointer (juce::PopupMenu menu, juce::Component& target)
+{
+    // Drawn at the window's scale, where the pointer is (or over the control, when the keyboard asked).
+    auto options = juce::PopupMenu::Options().withTargetComponent (&target);
+    const auto pointer = juce::Desktop::getMousePosition();
+
+    if (target.getScreenBounds().contains (pointer))
+        options = options.withTargetScreenArea ({ pointer.x, pointer.y, 1, 1 });
+
+    menu.showMenuAsync (options);
 }
 
 juce::PopupMenu ORVANTAudioProcessorEditor::createBackgroundMenu()
@@ -258,8 +303,8 @@ void ORVANTAudioProcessorEditor::beginTypingValue (juce::Slider& control, const 
     valueEntry->onFinished = [this] { valueEntry.reset(); };
 
     const auto area = juce::Rectangle<int> (valueEntryWidth, valueEntryHeight).withCentre (control.getBounds().getCentre());
-    valueEntry->setBounds (area.constrainedWithin (getLocalBounds()));
-    addAndMakeVisible (*valueEntry);
+    valueEntry->setBounds (area.constrainedWithin (faceplate.getLocalBounds()));
+    faceplate.addAndMakeVisible (*valueEntry);
     valueEntry->toFront (true);
     valueEntry->getField().grabKeyboardFocus();
 }
@@ -292,93 +337,88 @@ void ORVANTAudioProcessorEditor::timerCallback()
     {
         glowOverlay->setAudioPlaying (processorRef.audioActive.load());
 
-        const auto mouse = getMouseXYRelative().toFloat();
-        glowOverlay->updateMousePosition (juce::jlimit (0.0f, 1.0f, mouse.x / static_cast<float> (getWidth())),
-                                          juce::jlimit (0.0f, 1.0f, mouse.y / static_cast<float> (getHeight())));
+        const auto mouse = faceplate.getMouseXYRelative().toFloat();
+        glowOverlay->updateMousePosition (juce::jlimit (0.0f, 1.0f, mouse.x / static_cast<float> (windowWidth)),
+                                          juce::jlimit (0.0f, 1.0f, mouse.y / static_cast<float> (windowHeight)));
     }
-}
-
-const juce::Image& ORVANTAudioProcessorEditor::backgroundFor (float pixelScale)
-{
-    if (pixelScale <= 1.0f && backgroundAtWindowSize.isValid())
-        return backgroundAtWindowSize;
-
-    // Each faceplate is decoded only when a screen needs it: decoding is most of what opening a
-    // window costs. Up to 200 % the one drawn for two pixels per point (at 200 % it is drawn pixel
-    // for pixel); beyond, the full one (three times the window's size).
-    if (pixelScale <= 2.0f)
-    {
-        if (! backgroundAt2x.isValid())
-            backgroundAt2x = loadImage ("ORVANT_2_BG_2_at_2x.png", BinaryData::ORVANT_2_BG_2_at_2x_png, BinaryData::ORVANT_2_BG_2_at_2x_pngSize);
-
-        if (backgroundAt2x.isValid())
-            return backgroundAt2x;
-    }
-
-    if (! fullBackground.isValid())
-        fullBackground = loadImage ("ORVANT_2_BG_2.png", BinaryData::ORVANT_2_BG_2_png, BinaryData::ORVANT_2_BG_2_pngSize);
-
-    return fullBackground;
 }
 
 void ORVANTAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto& background = backgroundFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto placed = juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight))
+                            .transformedBy (faceplate.getTransform());
 
-    if (background.isValid())
-        g.drawImage (background, 0, 0, windowWidth, windowHeight, 0, 0, background.getWidth(), background.getHeight(), false);
-    else
-        g.fillAll (fallbackBackground);
+    if (! placed.contains (getLocalBounds().toFloat()))
+        faceplate.paintSurround (g, placed, getLocalBounds().toFloat());
 }
 
 void ORVANTAudioProcessorEditor::resized()
 {
-    if (getWidth() != windowWidth || getHeight() != windowHeight)
+    // A host that converts the size it is told into its pixels and back rounds up each way: a
+    // space one unit larger than the faceplate is the faceplate's own size, not a larger one.
+    const auto withinRounding = [] (int length, int designed) { return length == designed + 1; };
+
+    if (withinRounding (getWidth(), windowWidth) || withinRounding (getHeight(), windowHeight))
     {
-        setSize (windowWidth, windowHeight);
+        setSize (withinRounding (getWidth(), windowWidth) ? windowWidth : getWidth(),
+                 withinRounding (getHeight(), windowHeight) ? windowHeight : getHeight());
         return;
     }
+
+    // The space the host gives: the faceplate fills it where it can, is scaled down to fit where it
+    // is smaller, and sits in the middle of it, on whole pixels, where it is larger.
+    const auto area = getLocalBounds().toFloat();
+    const float fit = juce::jmin (1.0f, area.getWidth() / static_cast<float> (windowWidth),
+                                  area.getHeight() / static_cast<float> (windowHeight));
+    const auto onWholePixels = [this] (float length) { return std::round (length * drawnScale) / drawnScale; };
+
+    faceplate.setTransform (juce::AffineTransform::scale (fit).translated (
+        onWholePixels ((area.getWidth() - static_cast<float> (windowWidth) * fit) / 2.0f),
+        onWholePixels ((area.getHeight() - static_cast<float> (windowHeight) * fit) / 2.0f)));
 
     for (auto* child : std::initializer_list<juce::Component*> { &styleDropdown, &hueSlider, &expanseSlider, &mixKnob, &tooltipOverlay })
         child->setVisible (true);
 
     if (glowOverlay != nullptr)
     {
-        glowOverlay->setBounds (getLocalBounds());
+        glowOverlay->setBounds (faceplate.getLocalBounds());
         glowOverlay->setVisible (true);
         glowOverlay->toFront (false);
     }
 
    #if ORVANT_ANNOUNCEMENTS
     if (showingAnnouncement && announcementBanner != nullptr)
-        announcementBanner->setBounds (getLocalBounds().removeFromTop (bannerHeight).reduced (bannerInsetX, bannerInsetY));
+        announcementBanner->setBounds (faceplate.getLocalBounds().removeFromTop (bannerHeight).reduced (bannerInsetX, bannerInsetY));
    #endif
 
-    tooltipOverlay.setBounds (getLocalBounds());
+    tooltipOverlay.setBounds (faceplate.getLocalBounds());
+    repaint();
 }
 
 void ORVANTAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (getLogoHotSpot().contains (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
-                                                                : juce::MouseCursor::NormalCursor);
+    setMouseCursor (getLogoHotSpot().contains (faceplate.getLocalPoint (this, e.getPosition())) ? juce::MouseCursor::PointingHandCursor
+                                                                                               : juce::MouseCursor::NormalCursor);
 }
 
 void ORVANTAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
-        createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
+        showMenuAtPointer (createBackgroundMenu(), *this);
         return;
     }
 
-    if (styleDropdown.isOpen() && ! styleDropdown.getBounds().contains (e.getPosition()))
+    const auto at = faceplate.getLocalPoint (this, e.getPosition());
+
+    if (styleDropdown.isOpen() && ! styleDropdown.getBounds().contains (at))
     {
         styleDropdown.setOpen (false);
         styleDropdown.repaint();
         return;
     }
 
-    if (getLogoHotSpot().contains (e.getPosition()))
+    if (getLogoHotSpot().contains (at))
         LinkOpener::open (getWebsite());
 }
 
@@ -456,7 +496,7 @@ void ORVANTAudioProcessorEditor::showFirstAnnouncement()
         juce::MessageManager::callAsync ([editor] { if (editor != nullptr) editor->removeAnnouncementBanner(); });
     };
 
-    addAndMakeVisible (*announcementBanner);
+    faceplate.addAndMakeVisible (*announcementBanner);
     announcementBanner->toFront (false);
     showingAnnouncement = true;
 

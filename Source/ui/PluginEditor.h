@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ui/Faceplate.h"
 #include "ui/GlowOverlay.h"
 #include "ui/ImageDropdown.h"
 #include "ui/ImageKnob.h"
@@ -21,14 +22,17 @@
 namespace orvant
 {
 
-/** The plug-in's window: a fixed 413 × 434 faceplate with the style dropdown, the Hue and
-    Expanse sliders, the Mix knob, the value bubble and the glow, wired to the parameters. */
+/** The plug-in's window: the designed 413 × 434 faceplate with the style dropdown, the Hue and
+    Expanse sliders, the Mix knob, the value bubble and the glow, wired to the parameters. It asks
+    its host for the faceplate's size at the host's scale times the user's zoom, and fills whatever
+    space the host gives: the faceplate centred, scaled down where the space is smaller, and its
+    surround continued where it is larger. */
 class ORVANTAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public SliderTooltipHost,
                                    private juce::Timer
 {
 public:
-    static constexpr int windowWidth = 413, windowHeight = 434;
+    static constexpr int windowWidth = Faceplate::width, windowHeight = Faceplate::height;
     static constexpr int openingAnimationTicks = OpeningAnimation::ticks;
 
     explicit ORVANTAudioProcessorEditor (ORVANTAudioProcessor& processor);
@@ -44,6 +48,11 @@ public:
     float getZoom() const noexcept { return zoom; }
     /** The user's zoom: kept as their preference for every window, and applied to this one. */
     void setZoom (float newZoom);
+    /** The size the window asks its host for, in its parent's coordinates: the faceplate at the
+        host's scale times the zoom, or a smaller zoom where the screen cannot hold that. */
+    juce::Rectangle<int> getNaturalBounds() const;
+    /** Called when that size changes (a zoom, a new host scale). */
+    std::function<void()> onNaturalSizeChanged;
 
     /** The menus a right-click opens: on the window's background, and on a control. */
     juce::PopupMenu createBackgroundMenu();
@@ -68,6 +77,7 @@ public:
     static GlowOverlay::Config glowConfig();
 
     // For tests and snapshots.
+    Faceplate& getFaceplate() noexcept { return faceplate; }
     ImageDropdown& getStyleDropdown() noexcept { return styleDropdown; }
     ImageSlider& getHueSlider() noexcept { return hueSlider; }
     ImageSlider& getExpanseSlider() noexcept { return expanseSlider; }
@@ -91,6 +101,9 @@ public:
 private:
     void applyStyle (int index);
     void applyScale();
+    float scaleToDraw() const;
+    float largestScaleOnScreen() const;
+    void showMenuAtPointer (juce::PopupMenu menu, juce::Component& target);
     void offerControlGestures (juce::Slider& control, const juce::String& parameterId);
     void parentHierarchyChanged() override;
 
@@ -115,9 +128,9 @@ private:
     ORVANTAudioProcessor& processorRef;
     float hostScale = 1.0f;
     float zoom = 1.0f;
-    const juce::Image& backgroundFor (float pixelScale);
+    float drawnScale = 1.0f;   // the host's scale times the zoom, as far as the screen holds it
 
-    juce::Image backgroundAtWindowSize, backgroundAt2x, fullBackground;
+    Faceplate faceplate;   // every control's parent: declared before them, so it outlives them
     ImageDropdown styleDropdown;
     ImageSlider hueSlider;
     ImageSlider expanseSlider;

@@ -15,8 +15,10 @@ namespace
         juce::String output;
     };
 
-    /** Runs the render tool; `environment` holds extra NAME=value settings for it alone. */
-    ToolRun runTool (const juce::StringArray& arguments, bool needsDisplay = false, const juce::StringArray& environment = {})
+    /** Runs the render tool; `environment` holds extra NAME=value settings for it alone, `screen`
+        the size of the X server it is given where it needs one ("WIDTHxHEIGHT"). */
+    ToolRun runTool (const juce::StringArray& arguments, bool needsDisplay = false, const juce::StringArray& environment = {},
+                     const juce::String& screen = "1280x1024")
     {
         juce::StringArray command;
 
@@ -29,7 +31,8 @@ namespace
         // Parallel tests each start their own X server; xvfb-run -a searches upwards from -n,
         // so different starting numbers keep two of them from racing for the same one.
         if (needsDisplay && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            command.addArray ({ "xvfb-run", "-a", "-n", juce::String (100 + juce::Random::getSystemRandom().nextInt (800)) });
+            command.addArray ({ "xvfb-run", "-a", "-n", juce::String (100 + juce::Random::getSystemRandom().nextInt (800)),
+                                "-s", "-screen 0 " + screen + "x24" });
 
         command.add (ORVANT_RENDER_TOOL);
         command.addArray (arguments);
@@ -326,10 +329,35 @@ namespace
         ASSERT_TRUE (settings.replaceWithText ("<ORVANTSettings zoom=\"" + juce::String (GetParam().zoom) + "\"/>"));
 
         const auto run = runTool ({ "--editor", "0.5", "--editor-scale", GetParam().scale, "--plugin", ORVANT_VST3_BUNDLE }, true,
-                                  { "XDG_CONFIG_HOME=" + configHome.getFile().getFullPathName() });
+                                  { "XDG_CONFIG_HOME=" + configHome.getFile().getFullPathName() }, "3840x2400");
         ASSERT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains (juce::String (": ") + GetParam().size + ",")) << run.output;
         configHome.getFile().deleteRecursively();
+    }
+
+    // A zoom the screen cannot hold is cut down to one it can, beside room for the host's frame,
+    // but never below the host's own scale.
+    TEST (HostedEditorOnASmallScreen, TakesTheLargestZoomTheScreenHolds)
+    {
+        const juce::TemporaryFile configHome;
+        const auto settings = configHome.getFile().getChildFile ("ORVANT/settings.xml");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<ORVANTSettings zoom=\"2\"/>"));
+
+        const auto run = runTool ({ "--editor", "0.5", "--editor-scale", "2", "--plugin", ORVANT_VST3_BUNDLE }, true,
+                                  { "XDG_CONFIG_HOME=" + configHome.getFile().getFullPathName() }, "1280x1024");
+        configHome.getFile().deleteRecursively();
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        juce::StringArray size;   // "opened ... for 0.5 s: W x H, ..."
+        size.addTokens (run.output.fromFirstOccurrenceOf (" s: ", false, false).upToFirstOccurrenceOf (",", false, false), " x", "");
+        size.removeEmptyStrings();
+        ASSERT_EQ (size.size(), 2) << run.output;
+        const int width = size[0].getIntValue(), height = size[1].getIntValue();
+        EXPECT_LE (height, 1024 - 80) << run.output;
+        EXPECT_GE (width, 826) << run.output;
+        EXPECT_GE (height, 868) << run.output;
+        EXPECT_NEAR (static_cast<double> (width) / height, 413.0 / 434.0, 0.01) << run.output;
     }
 
     INSTANTIATE_TEST_SUITE_P (Vst3, HostedEditorScale, ::testing::Values (

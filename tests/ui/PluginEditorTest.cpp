@@ -41,21 +41,65 @@ namespace
         std::unique_ptr<ORVANTAudioProcessorEditor> editor;
     };
 
-    TEST (Editor, IsFixedAt413By434)
+    /** Where the faceplate sits in the window, in the window's coordinates. */
+    juce::Rectangle<float> placedFaceplate (ORVANTAudioProcessorEditor& e)
+    {
+        return e.getFaceplate().getLocalBounds().toFloat().transformedBy (e.getFaceplate().getTransform());
+    }
+
+    // The window asks for the designed 413 x 434 and, given another space by its host (a toolbar
+    // wider than it, a screen smaller), fills that space: the faceplate whole and in the middle,
+    // never larger than designed, and no pixel of the space left undrawn.
+    TEST (Editor, AsksFor413By434AndFillsWhateverSpaceItIsGiven)
     {
         OpenEditor open;
-        EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 413, 434));
-        open.editor->setSize (600, 500);
-        EXPECT_EQ (open.editor->getWidth(), 413);
-        EXPECT_EQ (open.editor->getHeight(), 434);
-        EXPECT_FALSE (open.editor->isResizable());
+        auto& e = *open.editor;
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 413, 434));
+        EXPECT_EQ (e.getNaturalBounds(), juce::Rectangle<int> (0, 0, 413, 434));
+        EXPECT_FALSE (e.isResizable());
+
+        struct Space { int width, height; juce::Rectangle<float> faceplate; };
+        for (const auto& space : { Space { 413, 434, { 0.0f, 0.0f, 413.0f, 434.0f } },
+                                   Space { 529, 434, { 58.0f, 0.0f, 413.0f, 434.0f } },
+                                   Space { 600, 500, { 93.5f, 33.0f, 413.0f, 434.0f } },
+                                   Space { 413, 217, { 103.25f, 0.0f, 206.5f, 217.0f } } })
+        {
+            SCOPED_TRACE (juce::String (space.width) + " x " + juce::String (space.height));
+            e.setSize (space.width, space.height);
+            EXPECT_EQ (e.getWidth(), space.width);
+            EXPECT_EQ (e.getHeight(), space.height);
+            EXPECT_EQ (e.getNaturalBounds(), juce::Rectangle<int> (0, 0, 413, 434)) << "it still asks for its own size";
+
+            const auto placed = placedFaceplate (e);
+            EXPECT_NEAR (placed.getX(), space.faceplate.getX(), 0.5f);
+            EXPECT_NEAR (placed.getY(), space.faceplate.getY(), 0.5f);
+            EXPECT_NEAR (placed.getWidth(), space.faceplate.getWidth(), 1.0e-3f);
+            EXPECT_NEAR (placed.getHeight(), space.faceplate.getHeight(), 1.0e-3f);
+
+            // Drawn on black: any pixel still black or transparent was left undrawn.
+            juce::Image drawn (juce::Image::ARGB, space.width, space.height, true);
+            {
+                juce::Graphics g (drawn);
+                g.fillAll (juce::Colours::black);
+                e.paintEntireComponent (g, false);
+            }
+
+            int undrawn = 0;
+            for (int y = 0; y < space.height; ++y)
+                for (int x = 0; x < space.width; ++x)
+                    undrawn += drawn.getPixelAt (x, y).getBrightness() < 0.2f ? 1 : 0;
+
+            EXPECT_EQ (undrawn, 0);
+        }
     }
 
     TEST (Editor, StacksTheControlsUnderTheBubbleAndTheGlow)
     {
         OpenEditor open;
         auto& e = *open.editor;
-        const auto children = e.getChildren();
+        ASSERT_EQ (e.getChildren().size(), 1);
+        EXPECT_EQ (e.getChildren()[0], &e.getFaceplate());
+        const auto children = e.getFaceplate().getChildren();
         ASSERT_EQ (children.size(), 7);
         EXPECT_FALSE (children[0]->isVisible()) << "the hidden style combo box";
         EXPECT_EQ (children[1], &e.getHueSlider());
