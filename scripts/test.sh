@@ -36,7 +36,7 @@ cmake --build "$tsan_dir" --target orvant_thread_tests orvant_lv2_ui_tests --par
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/orvant_thread_tests"
 # The LV2 client's threads as a host runs them: its audio thread, the window's, the plug-in's own.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ORVANT_ANNOUNCEMENTS_SERVER=http://127.0.0.1:9 \
-    xvfb-run -a -s "-screen 0 640x480x24 -noreset" "$tsan_dir/tests/orvant_lv2_ui_tests"
+    xvfb-run -a -s "-screen 0 3840x2400x24 -noreset" "$tsan_dir/tests/orvant_lv2_ui_tests"
 
 # The plug-in once more with the announcements compiled out, as packagers build it: it must build,
 # link no HTTP client and hold none of the feature's code.

@@ -2,9 +2,11 @@
 // user does in it to the host. A move in the window reaches the host as a write to the parameter's
 // port (so the host shows it, records it as automation and restores it); the host's own moves reach
 // the editor through the plug-in, which sets the parameter when its port changes.
+#include "lv2/Lv2EmbeddedWindow.h"
 #include "lv2/Lv2Entry.h"
 #include "lv2/Lv2Plugin.h"
 #include "lv2/Lv2WindowScale.h"
+#include "ui/PluginEditor.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -48,19 +50,32 @@ namespace
 
             addAndMakeVisible (*editor);
             setOpaque (true);
-            addToDesktop (0, parentWindow);
-            setVisible (true);
 
             // The editor draws at the host's scale times the user's zoom; whatever part of it the
-            // framework's own window already applies is not applied twice.
-            const auto* peer = getPeer();
-            const auto frameworkScale = peer != nullptr ? static_cast<float> (peer->getPlatformScaleFactor()) : 1.0f;
+            // framework's own window applies is not applied twice.
+            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            frameworkScale = display != nullptr ? static_cast<float> (display->scale) : 1.0f;
             editor->setScaleFactor (hostScale.drawn / frameworkScale);
-            followEditorSize();
+
+            // The window starts at the size it wants in the host's units: suil takes a window's
+            // first size for the one it wants, counted in its toolkit's units.
+            const auto wanted = wantedSizeInHostUnits();
+            setSize (juce::roundToInt (static_cast<float> (wanted.x) / frameworkScale),
+                     juce::roundToInt (static_cast<float> (wanted.y) / frameworkScale));
+            addToDesktop (0, parentWindow);
+            embedded = std::make_unique<Lv2EmbeddedWindow> (reinterpret_cast<unsigned long> (getWindowHandle()),
+                                                            reinterpret_cast<unsigned long> (parentWindow));
+            setVisible (true);
+
+            if (auto* orvantEditor = dynamic_cast<ORVANTAudioProcessorEditor*> (editor.get()))
+                orvantEditor->onNaturalSizeChanged = [this] { tellHostTheWantedSize(); };
+
+            tellHostTheWantedSize();
         }
 
         ~Lv2Ui() override
         {
+            embedded.reset();
             editor.reset();
 
             // A control the host was told is held is let go with the window.
@@ -75,30 +90,67 @@ namespace
 
         bool hasEditor() const noexcept { return editor != nullptr; }
 
-        /** The window as large as the editor draws itself (the zoom changes it), the host told. */
-        void followEditorSize()
+        float physicalPixelsPerUnit() const
         {
-            const auto area = getLocalArea (editor.get(), editor->getLocalBounds());
-            setSize (area.getWidth(), area.getHeight());
-
             const auto* peer = getPeer();
-            const auto physical = static_cast<float> (peer != nullptr ? peer->getPlatformScaleFactor() : 1.0);
-            // Rounded up: a host that scales the size it is told never crops the window.
-            const auto inHostUnits = [&] (int length)
+            return peer != nullptr ? static_cast<float> (peer->getPlatformScaleFactor()) : frameworkScale;
+        }
+
+        juce::Rectangle<int> naturalBounds() const
+        {
+            if (const auto* ours = dynamic_cast<const ORVANTAudioProcessorEditor*> (editor.get()))
+                return ours->getNaturalBounds();
+
+            return getLocalArea (editor.get(), editor->getLocalBounds());
+        }
+
+        /** The size the editor asks for (the zoom changes it), in the units of the sizes the host is
+            told, rounded up: a host that scales the size it is told never crops the window. */
+        juce::Point<int> wantedSizeInHostUnits() const
+        {
+            const auto natural = naturalBounds();
+            const auto inHostUnits = [this] (int length)
             {
                 constexpr float roundingSlack = 1.0e-3f;
-                return static_cast<int> (std::ceil (static_cast<float> (length) * physical / hostScale.ofHostUnits - roundingSlack));
+                return static_cast<int> (std::ceil (static_cast<float> (length) * physicalPixelsPerUnit() / hostScale.ofHostUnits - roundingSlack));
             };
 
-            if (resize != nullptr && resize->ui_resize != nullptr)
-                resize->ui_resize (resize->handle, inHostUnits (getWidth()), inHostUnits (getHeight()));
+            return { inHostUnits (natural.getWidth()), inHostUnits (natural.getHeight()) };
         }
 
-        void childBoundsChanged (juce::Component* child) override
+        juce::Point<int> wantedPhysicalSize() const
         {
-            if (child == editor.get())
-                followEditorSize();
+            const auto wanted = wantedSizeInHostUnits();
+            return { juce::roundToInt (static_cast<float> (wanted.x) * hostScale.ofHostUnits),
+                     juce::roundToInt (static_cast<float> (wanted.y) * hostScale.ofHostUnits) };
         }
+
+        /** The host's window follows the editor's size: told through the resize feature and
+            through the window's size hints, which suil reads for the size the window wants. */
+        void tellHostTheWantedSize()
+        {
+            const auto wanted = wantedSizeInHostUnits();
+
+            if (embedded != nullptr)
+                embedded->setWantedSize (wanted.x, wanted.y);
+
+            if (resize != nullptr && resize->ui_resize != nullptr)
+                resize->ui_resize (resize->handle, wanted.x, wanted.y);
+
+            // Until the host gives the new space, the editor fills the old one; a host whose window
+            // has not shrunk a moment later is asked to.
+            resized();
+            idlesUntilShrinkCheck = shrinkCheckIdles;
+            shrinkRequestsLeft = shrinkRequests;
+        }
+
+        /** The editor fills whatever space the host gives: the faceplate fits in it. */
+        void resized() override
+        {
+            if (editor != nullptr)
+                editor->setBounds (editor->getLocalArea (this, getLocalBounds().toFloat()).getSmallestIntegerContainer().withPosition (0, 0));
+        }
+
         LV2UI_Widget widget() { return getWindowHandle(); }
 
         /** The host tells the value of a port: at first, and whenever it moves one. */
@@ -123,6 +175,22 @@ namespace
         {
             messageLoop.runMessages();
             passUserActionsToHost();
+
+            // The host's window can change on its own (its toolbar, its user, a scale it sizes the
+            // window by): the window fills it; JUCE hears of the new size and lays the editor out.
+            if (embedded != nullptr)
+            {
+                embedded->fillHostWindow();
+
+                // The host's toolkit takes in a smaller size in its own time; until it has, the
+                // window manager keeps the window at its old minimum. A window its own toolbar
+                // keeps wider is asked only these few times.
+                if (idlesUntilShrinkCheck > 0 && --idlesUntilShrinkCheck == 0
+                    && embedded->shrinkHostTowards (wantedPhysicalSize()) && --shrinkRequestsLeft > 0)
+                    idlesUntilShrinkCheck = shrinkCheckIdles;
+            shrinkRequestsLeft = shrinkRequests;
+            }
+
             return 0;
         }
 
@@ -199,6 +267,11 @@ namespace
         std::array<Lv2PortBridge::GestureCounts, Lv2Ports::numParameters> gesturesSeen {};
         std::array<bool, Lv2Ports::numParameters> holding {};   // the host was told the user holds it
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<Lv2EmbeddedWindow> embedded;
+        float frameworkScale = 1.0f;   // physical pixels per unit of JUCE's own windows
+        static constexpr int shrinkCheckIdles = 8;   // about a quarter of a second of the host's idle calls
+        static constexpr int shrinkRequests = 6;
+        int idlesUntilShrinkCheck = 0, shrinkRequestsLeft = 0;
     };
 
     Lv2Ui* asUi (LV2UI_Handle handle) { return static_cast<Lv2Ui*> (handle); }

@@ -207,9 +207,9 @@ namespace
         SizeCase { "noScale150", 0.0f, nullptr, "1.5", 620, 651, 620, 651 },
         SizeCase { "noScale200", 0.0f, nullptr, "2", 826, 868, 826, 868 },
         SizeCase { "hostScale2At100", 2.0f, nullptr, "1", 413, 434, 826, 868 },
-        SizeCase { "hostScale2At150", 2.0f, nullptr, "1.5", 620, 651, 1239, 1302 },
+        SizeCase { "hostScale2At150", 2.0f, nullptr, "1.5", 620, 651, 1240, 1302 },
         SizeCase { "hostScale2At200", 2.0f, nullptr, "2", 826, 868, 1652, 1736 },
         SizeCase { "gdkScale2At100", 0.0f, "2", "1", 413, 434, 826, 868 },
-        SizeCase { "gdkScale2At125", 0.0f, "2", "1.25", 517, 543, 1033, 1085 }),   // rounded up, never cropped
+        SizeCase { "gdkScale2At125", 0.0f, "2", "1.25", 517, 543, 1034, 1086 }),   // rounded up, never cropped
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 }

@@ -204,6 +204,9 @@ namespace
             const LV2_Feature* uiFeatures[] { world.mapFeatureEntry(), &instanceAccess, &parentWindow, &touchFeature,
                                               &resizeFeature, &optionsFeature, nullptr };
 
+            // The host's toolkit lays its window out in units of the desktop's scale, as GTK does.
+            const char* gdkScale = std::getenv ("GDK_SCALE");
+            pixelsPerHostUnit = scaleFactor > 0.0f ? scaleFactor : gdkScale != nullptr ? std::strtof (gdkScale, nullptr) : 1.0f;
             widget = nullptr;
             uiHandle = uiDescriptor->instantiate (uiDescriptor, Lv2TestHost::pluginUri.c_str(), ORVANT_LV2_BUNDLE,
                                                   &UiHost::writePort, this, &widget, uiFeatures);
@@ -350,6 +353,7 @@ namespace
         };
 
         std::vector<std::pair<int, int>> sizesTold;   // what the window asked the host for (ui:resize)
+        float pixelsPerHostUnit = 1.0f;
 
         std::vector<Write> writes;                            // what the window wrote to the host
         std::vector<std::pair<std::string, bool>> grabs;      // the controls it said the user held
@@ -439,9 +443,14 @@ namespace
         LV2UI_Widget widget = nullptr;
         const LV2UI_Idle_Interface* idle = nullptr;
 
+        // Told a size, the host makes its window that large, as hosts do.
         LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle h, int width, int height)
         {
-            static_cast<UiHost*> (h)->sizesTold.emplace_back (width, height);
+            auto& host = *static_cast<UiHost*> (h);
+            host.sizesTold.emplace_back (width, height);
+            const auto inPixels = [&host] (int length) { return static_cast<unsigned int> (std::lround (static_cast<float> (length) * host.pixelsPerHostUnit)); };
+            XResizeWindow (host.display, host.parent, inPixels (width), inPixels (height));
+            XSync (host.display, False);
             return 0;
         } };
 

@@ -119,7 +119,7 @@ class Jalv(unittest.TestCase):
 
     def test_the_window_fills_the_space_jalv_makes_at_every_desktop_scale(self):
         # GDK_SCALE=2 makes jalv.gtk3 double the size it is told; the user's zoom multiplies it.
-        cases = [("1", "1", "413x434"), ("2", "1", "826x868"), ("1", "2", "826x868"), ("2", "1.25", "1033x1085")]
+        cases = [("1", "1", "413x434"), ("2", "1", "826x868"), ("1", "2", "826x868"), ("2", "1.25", "1034x1086")]
         for gdk_scale, zoom, size in cases:
             with self.subTest(gdk_scale=gdk_scale, zoom=zoom):
                 settings = os.path.join(self.scratch, "config", "ORVANT")
