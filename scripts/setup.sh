@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools lv2-dev
-    libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev libjpeg-dev libpng-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
     libflac-dev libvorbis-dev zlib1g-dev
@@ -19,7 +19,8 @@ packages=(
 
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool lilv-utils sordi liblilv-dev valgrind
+    xvfb xauth x11-utils x11-apps xdotool openbox   # a desktop like a user's: an X server, a window manager, pictures of it
+    lilv-utils sordi liblilv-dev valgrind
     lintian                  # Debian's checks of the package
     clang libclang-rt-14-dev
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
