@@ -482,8 +482,38 @@ namespace
         ErrorCase { "badNoiseLength", { "noise:-1", "@/out.wav" }, "noise needs a duration" },
         ErrorCase { "badBlockSize", { "impulse", "@/out.wav", "--block", "0" }, "--block needs" },
         ErrorCase { "editorWithFiles", { "--editor", "1", "impulse", "@/out.wav" }, "--editor takes no INPUT" },
-        ErrorCase { "editorZeroCycles", { "--editor", "1", "--editor-cycles", "0" }, "--editor-cycles needs" }),
+        ErrorCase { "editorZeroCycles", { "--editor", "1", "--editor-cycles", "0" }, "--editor-cycles needs" },
+        ErrorCase { "outputNotWav", { "impulse", "@/out.flac", "--tail", "0" }, "name the file .wav, not out.flac" },
+        ErrorCase { "againNotWav", { "impulse", "@/out.wav", "--again", "@/again.mp3" }, "name the file .wav, not again.mp3" }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    // JUCE's LV2 host reports no tail: without --tail the render runs until the reverb has died
+    // away below -120 dBFS for a second, and says so; the plug-in's own tail for the VST3.
+    TEST_F (RenderTool, FindsTheTailOfAPluginThatReportsNone)
+    {
+        struct Case { const char* bundle; const char* expanse; double shortest, longest; bool reported; };
+        for (const auto& c : { Case { ORVANT_LV2_BUNDLE, "0", 3.0, 30.0, false },
+                               Case { ORVANT_LV2_BUNDLE, "0.4", 10.0, 60.0, false },
+                               Case { ORVANT_VST3_BUNDLE, "0", 10.0, 10.0 + 1.0e-3, true } })
+        {
+            SCOPED_TRACE (juce::String (c.bundle) + " at Expanse " + c.expanse);
+            const auto run = runTool ({ "impulse", path ("out.wav"), "--plugin", c.bundle, "--expanse", c.expanse });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (run.output.contains ("tail until silent (the plug-in reports none)"), ! c.reported) << run.output;
+
+            const auto audio = readWav (folder.getChildFile ("out.wav"));
+            const double seconds = audio.getNumSamples() / 48000.0;
+            EXPECT_GE (seconds, c.shortest);
+            EXPECT_LE (seconds, c.longest);
+
+            if (! c.reported)
+            {
+                const int lastSecond = audio.getNumSamples() - 48000;
+                EXPECT_LT (audio.getMagnitude (lastSecond, 48000), 1.0e-6f) << "the last second is silent";
+                EXPECT_GT (audio.getMagnitude (0, lastSecond), 1.0e-6f) << "the tail before it is not";
+            }
+        }
+    }
 
     TEST_F (RenderTool, OutputThatCannotBeWrittenLeavesNothingBehind)
     {

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -194,8 +195,37 @@ namespace
         juce::Random random { 7 };
     };
 
+    /** How long a render runs past its input. A plug-in that reports no tail (JUCE's LV2 host
+        reports none) is rendered until its output has stayed below a level no one hears for a
+        second, at most for `longest` samples. */
+    struct TailLength
+    {
+        static constexpr float silence = 1.0e-6f;   // -120 dBFS
+        static constexpr double silentSeconds = 1.0, longestSeconds = 120.0;
+
+        juce::int64 samples = 0;
+        bool untilSilent = false;
+        // What the render found, for its summary.
+        bool reachedSilence = false;
+    };
+
+    /** The length of the run of samples at the end of `block`'s first `length` that stay below
+        the silence level on both sides, added to the run before it. */
+    juce::int64 silentRunAfter (const juce::AudioBuffer<float>& block, int length, juce::int64 runBefore)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const bool silent = std::abs (block.getSample (0, i)) < TailLength::silence
+                                && std::abs (block.getSample (1, i)) < TailLength::silence;
+            runBefore = silent ? runBefore + 1 : 0;
+        }
+
+        return runBefore;
+    }
+
     juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                     int totalLength, int blockSize, bool varyingBlocks, double& processingSeconds)
+                                     int totalLength, int blockSize, bool varyingBlocks, double& processingSeconds,
+                                     TailLength* tail = nullptr, double sampleRate = 0.0)
     {
         juce::AudioBuffer<float> output (stereo, totalLength);
         output.clear();
@@ -209,6 +239,9 @@ namespace
         const double clockReading = clockReadingSeconds();
 
         BlockLengths lengths (blockSize, varyingBlocks);
+        const bool stopWhenSilent = tail != nullptr && tail->untilSilent;
+        const auto silentSamplesNeeded = static_cast<juce::int64> (TailLength::silentSeconds * sampleRate);
+        juce::int64 silentRun = 0;
 
         for (int start = 0, length = 0; start < totalLength; start += length)
         {
@@ -228,10 +261,33 @@ namespace
                 output.copyFrom (ch, start, block, ch, 0, length);
 
             progress.update (start + length);
+
+            if (stopWhenSilent && start + length > input.getNumSamples())
+            {
+                silentRun = silentRunAfter (block, length, silentRun);
+
+                if (silentRun >= silentSamplesNeeded)
+                {
+                    tail->reachedSilence = true;
+                    totalLength = start + length;
+                    output.setSize (stereo, totalLength, true, false, true);
+                    break;
+                }
+            }
         }
 
         progress.finish();
         return output;
+    }
+
+    TailLength tailFor (const RenderOptions& options, juce::AudioPluginInstance& plugin, double sampleRate)
+    {
+        TailLength tail;
+        const double reported = plugin.getTailLengthSeconds();
+        tail.untilSilent = ! options.tailSeconds && ! (reported > 0.0);
+        const double seconds = options.tailSeconds.value_or (tail.untilSilent ? TailLength::longestSeconds : reported);
+        tail.samples = static_cast<juce::int64> (std::ceil (seconds * sampleRate));
+        return tail;
     }
 
     void writeState (HostedPlugin& hosted, const juce::File& file)
@@ -251,12 +307,17 @@ namespace
     juce::String decibels (float gain) { return juce::String (juce::Decibels::gainToDecibels (gain, -200.0f), 1) + " dBFS"; }
 
     juce::String summary (const RenderOptions& options, const juce::AudioBuffer<float>& output, double sampleRate,
-                          const juce::File& plugin)
+                          const juce::File& plugin, const TailLength& tail)
     {
         auto line = "rendered " + juce::String (output.getNumSamples() / sampleRate, 2) + " s at "
                     + juce::String (sampleRate, 0) + " Hz through " + plugin.getFileName()
                     + ": peak " + decibels (SignalAnalysis::peak (output))
                     + ", RMS " + decibels (SignalAnalysis::rms (output));
+
+        if (tail.untilSilent)
+            line << (tail.reachedSilence ? ", tail until silent (the plug-in reports none): below -120 dBFS for 1 s"
+                                         : ", tail cut at " + juce::String (TailLength::longestSeconds, 0)
+                                               + " s (the plug-in reports none and never fell silent)");
 
         if (options.inputKind == RenderOptions::InputKind::impulse)
         {
@@ -343,16 +404,16 @@ namespace
         restoreSettings (*hosted, options);
         plugin.prepareToPlay (input.sampleRate, options.blockSize);
 
-        const double tailSeconds = options.tailSeconds.value_or (plugin.getTailLengthSeconds());
-        const auto tailSamples = static_cast<juce::int64> (std::ceil (tailSeconds * input.sampleRate));
-        const auto totalLength = static_cast<juce::int64> (input.audio.getNumSamples()) + tailSamples;
+        auto tail = tailFor (options, plugin, input.sampleRate);
+        const auto longest = static_cast<juce::int64> (input.audio.getNumSamples()) + tail.samples;
 
-        if (totalLength > std::numeric_limits<int>::max())
+        if (longest > std::numeric_limits<int>::max())
             fail ("input plus tail is too long to render in one file");
 
         double processingSeconds = 0.0;
-        const auto output = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize,
-                                    options.varyingBlocks, processingSeconds);
+        const auto output = render (plugin, input.audio, static_cast<int> (longest), options.blockSize,
+                                    options.varyingBlocks, processingSeconds, &tail, input.sampleRate);
+        const int totalLength = output.getNumSamples();
         plugin.releaseResources();
 
         writeWav (options.outputFile, output, input.sampleRate);
@@ -361,8 +422,7 @@ namespace
         {
             double ignored = 0.0;
             plugin.prepareToPlay (input.sampleRate, options.blockSize);
-            const auto again = render (plugin, input.audio, static_cast<int> (totalLength), options.blockSize,
-                                       options.varyingBlocks, ignored);
+            const auto again = render (plugin, input.audio, totalLength, options.blockSize, options.varyingBlocks, ignored);
             plugin.releaseResources();
             writeWav (*options.againFile, again, input.sampleRate);
         }
@@ -370,7 +430,7 @@ namespace
         if (options.stateOut)
             writeState (*hosted, *options.stateOut);
 
-        std::printf ("%s\n", summary (options, output, input.sampleRate, pluginFile).toRawUTF8());
+        std::printf ("%s\n", summary (options, output, input.sampleRate, pluginFile, tail).toRawUTF8());
 
         if (options.timeProcessing)
         {

@@ -283,6 +283,18 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& argume
         return std::nullopt;
 
     options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+
+    // Every render is written as 32-bit float WAV: a file named for another format would hold
+    // something else than its name says.
+    for (const auto* file : { &options.outputFile, options.againFile ? &*options.againFile : nullptr })
+    {
+        if (file != nullptr && ! file->hasFileExtension ("wav"))
+        {
+            errorMessage = "renders are written as 32-bit float WAV; name the file .wav, not " + file->getFileName();
+            return std::nullopt;
+        }
+    }
+
     return options;
 }
 
@@ -305,7 +317,9 @@ Options:
   --again FILE         then stop and start the plug-in as a host does between two exports and
                        render the same input again into FILE
   --rate HZ            sample rate of generated inputs (default 48000)
-  --tail SECONDS       render this long after the input ends (default: the plug-in's tail)
+  --tail SECONDS       render this long after the input ends (default: the plug-in's tail;
+                       where it reports none, until the output stays below -120 dBFS for a
+                       second, at most 120 s)
   --state-in FILE      restore the plug-in's saved state from FILE before rendering
   --state-out FILE     write the plug-in's saved state to FILE after rendering
   --style NAME         Canyon, Cathedral or Inferno
