@@ -200,3 +200,33 @@ namespace
         folder.getFile().deleteRecursively();
     }
 }
+
+namespace
+{
+    // The README's picture of the window is the one this build's snapshot tool draws, pixel for
+    // pixel: a picture from an older build (its sliders where an older default left them) fails
+    // here, and `bash scripts/update-pictures.sh` draws it again.
+    TEST (ReadmePictures, AreThoseThisBuildDraws)
+    {
+        juce::TemporaryFile folder;
+        juce::ChildProcess snapshot;
+        ASSERT_TRUE (snapshot.start (juce::StringArray { ORVANT_SNAPSHOT_TOOL, folder.getFile().getFullPathName() }));
+        snapshot.readAllProcessOutput();
+        ASSERT_TRUE (snapshot.waitForProcessToFinish (60000));
+        ASSERT_EQ (snapshot.getExitCode(), 0u);
+
+        const auto drawn = juce::ImageFileFormat::loadFrom (folder.getFile().getChildFile ("at-rest.png"));
+        const auto shown = juce::ImageFileFormat::loadFrom (juce::File (ORVANT_PROJECT_ROOT).getChildFile ("docs/window-at-rest.png"));
+        folder.getFile().deleteRecursively();
+        ASSERT_TRUE (drawn.isValid());
+        ASSERT_TRUE (shown.isValid()) << "docs/window-at-rest.png";
+        ASSERT_EQ (drawn.getBounds(), shown.getBounds());
+
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                differing += drawn.getPixelAt (x, y) != shown.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "docs/window-at-rest.png is not what this build draws: bash scripts/update-pictures.sh";
+    }
+}
