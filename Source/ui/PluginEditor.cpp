@@ -181,6 +181,15 @@ void ORVANTAudioProcessorEditor::setScaleFactor (float newScale)
 {
     hostScale = newScale > 0.0f ? newScale : 1.0f;
     applyScale();
+
+    // JUCE's VST3 client gives a window back its earlier size right after telling it a new scale
+    // (it expects windows to scale themselves by a transform): the new size is asked for again
+    // once it has.
+    juce::MessageManager::callAsync ([editor = SafePointer<ORVANTAudioProcessorEditor> (this)]
+    {
+        if (editor != nullptr && editor->getBounds() != editor->getNaturalBounds())
+            editor->applyScale();
+    });
 }
 
 void ORVANTAudioProcessorEditor::setZoom (float newZoom)
@@ -195,12 +204,15 @@ void ORVANTAudioProcessorEditor::setZoom (float newZoom)
 
 void ORVANTAudioProcessorEditor::applyScale()
 {
-    // The layout stays the designed one; the window draws it at the host's scale times the user's
-    // zoom, from artwork drawn for the scale, and tells its host the new size. A zoom the screen
-    // cannot hold beside the host's own frame is cut down to one it can, never below the host's scale.
+    // The layout stays the designed one: the faceplate is drawn at the host's scale times the
+    // user's zoom, from artwork drawn for the scale, and the window asks its host for its size in
+    // whole pixels. The window itself is never scaled: a host that converts a scaled window's size
+    // into its pixels and back rounds up each way, and would grow it and leave slivers undrawn.
+    // A zoom the screen cannot hold beside the host's own frame is cut down to one it can, never
+    // below the host's scale.
     drawnScale = scaleToDraw();
-    setSize (windowWidth, windowHeight);
-    juce::AudioProcessorEditor::setScaleFactor (drawnScale);
+    setSize (getNaturalBounds().getWidth(), getNaturalBounds().getHeight());
+    resized();
 
     if (onNaturalSizeChanged)
         onNaturalSizeChanged();
@@ -225,9 +237,10 @@ float ORVANTAudioProcessorEditor::largestScaleOnScreen() const
 
 juce::Rectangle<int> ORVANTAudioProcessorEditor::getNaturalBounds() const
 {
-    return juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight))
-        .transformedBy (getTransform())
-        .getSmallestIntegerContainer();
+    // Rounded up, never cropping; a scale that makes whole pixels is not rounded past them.
+    constexpr float roundingSlack = 1.0e-3f;
+    const auto inPixels = [this] (int length) { return static_cast<int> (std::ceil (static_cast<float> (length) * drawnScale - roundingSlack)); };
+    return { inPixels (windowWidth), inPixels (windowHeight) };
 }
 
 void ORVANTAudioProcessorEditor::showMenuAtPointer (juce::PopupMenu menu, juce::Component& target)
@@ -354,27 +367,16 @@ void ORVANTAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ORVANTAudioProcessorEditor::resized()
 {
-    // A host that converts the size it is told into its pixels and back rounds up each way: a
-    // space one unit larger than the faceplate is the faceplate's own size, not a larger one.
-    const auto withinRounding = [] (int length, int designed) { return length == designed + 1; };
-
-    if (withinRounding (getWidth(), windowWidth) || withinRounding (getHeight(), windowHeight))
-    {
-        setSize (withinRounding (getWidth(), windowWidth) ? windowWidth : getWidth(),
-                 withinRounding (getHeight(), windowHeight) ? windowHeight : getHeight());
-        return;
-    }
-
-    // The space the host gives: the faceplate fills it where it can, is scaled down to fit where it
-    // is smaller, and sits in the middle of it, on whole pixels, where it is larger.
+    // The space the host gives: the faceplate fills it at the window's scale where it can, is
+    // scaled down to fit where the space is smaller, and sits in the middle of it, on whole
+    // pixels, where it is larger.
     const auto area = getLocalBounds().toFloat();
-    const float fit = juce::jmin (1.0f, area.getWidth() / static_cast<float> (windowWidth),
-                                  area.getHeight() / static_cast<float> (windowHeight));
-    const auto onWholePixels = [this] (float length) { return std::round (length * drawnScale) / drawnScale; };
+    const float scale = juce::jmin (drawnScale, area.getWidth() / static_cast<float> (windowWidth),
+                                    area.getHeight() / static_cast<float> (windowHeight));
 
-    faceplate.setTransform (juce::AffineTransform::scale (fit).translated (
-        onWholePixels ((area.getWidth() - static_cast<float> (windowWidth) * fit) / 2.0f),
-        onWholePixels ((area.getHeight() - static_cast<float> (windowHeight) * fit) / 2.0f)));
+    faceplate.setTransform (juce::AffineTransform::scale (scale).translated (
+        std::round ((area.getWidth() - static_cast<float> (windowWidth) * scale) / 2.0f),
+        std::round ((area.getHeight() - static_cast<float> (windowHeight) * scale) / 2.0f)));
 
     for (auto* child : std::initializer_list<juce::Component*> { &styleDropdown, &hueSlider, &expanseSlider, &mixKnob, &tooltipOverlay })
         child->setVisible (true);

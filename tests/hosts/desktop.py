@@ -122,13 +122,15 @@ class Window:
     def close(self):
         self.desktop.xdotool("windowclose", str(self.id))
 
-    def children(self):
-        """Every window inside this one, with its absolute bounds, deepest last."""
-        text = self.desktop.output(["xwininfo", "-id", str(self.id), "-tree", "-children"])
+    def descendants(self):
+        """Every window inside this one, depth first: (id, name, depth, absolute bounds)."""
+        text = self.desktop.output(["xwininfo", "-id", str(self.id), "-tree"])
         found = []
-        for window_id, w, h, x, y in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
-                                                text, re.M):
-            found.append((int(window_id, 16), (int(x), int(y), int(w), int(h))))
+        for indent, window_id, name, w, h, x, y in re.findall(
+                r"^( +)(0x[0-9a-f]+) (\(has no name\)|\"[^\"]*\").*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
+                text, re.M):
+            found.append((int(window_id, 16), name.strip('"') if name.startswith('"') else "", (len(indent) - 5) // 3,
+                          (int(x), int(y), int(w), int(h))))
         return found
 
 
@@ -206,14 +208,14 @@ class Desktop:
     def xdotool(self, *arguments):
         subprocess.run(["xdotool"] + list(arguments), env=self.environment, capture_output=True, timeout=60)
 
-    @staticmethod
-    def wait_until(condition, timeout, what):
+    def wait_until(self, condition, timeout, what):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             result = condition()
             if result:
                 return result
             time.sleep(0.1)
+        self.keep("failed-" + re.sub(r"\W+", "-", what))
         raise DesktopError(what)
 
     def windows(self, pattern, pid=None):
@@ -230,6 +232,28 @@ class Desktop:
     def wait_for_no_window(self, pattern, timeout=30):
         self.wait_until(lambda: not self.windows(pattern), timeout, "the window %r stayed" % pattern)
 
+    def top_windows(self):
+        """The windows on the screen's top level that show (frames, menus, tooltips)."""
+        return set(self.output(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""]).split())
+
+    def menus_among(self, windows):
+        """Of these top-level windows, those large enough to be a menu rather than a tooltip."""
+        return [w for w in windows if Window(self, int(w)).size()[1] >= self.smallest_menu_height]
+
+    smallest_menu_height = 60
+
+    def popup_after(self, action, timeout=15):
+        """Runs `action` and waits until a menu shows that did not before."""
+        self.before_popup = self.top_windows()
+        action()
+        self.wait_until(lambda: self.menus_among(self.top_windows() - self.before_popup), timeout, "no menu opened")
+        time.sleep(0.3)
+
+    def wait_for_no_popup(self, timeout=15):
+        """Waits until the menu `popup_after` saw open has gone."""
+        self.wait_until(lambda: not self.menus_among(self.top_windows() - self.before_popup), timeout, "a menu stayed open")
+        time.sleep(0.3)
+
     def wait_for_size(self, window, condition, timeout=10):
         """Waits until the window's size satisfies `condition(w, h)`; its size then (or the last one)."""
         try:
@@ -237,27 +261,13 @@ class Desktop:
         except DesktopError:
             return window.size()
 
-    def settle(self, window, timeout=5, quiet=0.4):
-        """Waits until the window's size and picture stop changing."""
-        deadline = time.monotonic() + timeout
-        last, since = None, time.monotonic()
-        while time.monotonic() < deadline:
-            x, y, w, h = window.info()
-            shot = self.screenshot()
-            now = (w, h, bytes(shot.row(y + h // 2, max(0, x), min(shot.width, x + w))[::7].__repr__(), "ascii"))
-            if now != last:
-                last, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                return
-            time.sleep(0.1)
-
     def screenshot(self):
         return Screenshot(subprocess.run(["xwd", "-root", "-silent"], env=self.environment, capture_output=True,
                                          check=True, timeout=60).stdout)
 
     def keep(self, name):
         """A picture of the screen in the keep folder, when one was asked for."""
-        if self.keep_folder:
+        if self.keep_folder and getattr(self, "environment", None):
             os.makedirs(self.keep_folder, exist_ok=True)
             self.screenshot().save(os.path.join(self.keep_folder, name + ".png"))
 

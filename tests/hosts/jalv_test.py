@@ -19,10 +19,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from ardour_host_test import juce_base64_decode, values_in_plugin_state  # noqa: E402
+from desktop import Desktop, DesktopError  # noqa: E402
 
 PLUGIN_URI = "urn:zantori-audio:orvant"
 BUNDLE = None
-LOOK_FOLDER = os.environ.get("ORVANT_LOOK_FOLDER")   # where to keep pictures of the screen (xwd), to look at
+LOOK_FOLDER = os.environ.get("ORVANT_LOOK_FOLDER")   # where to keep pictures of the screen, to look at
 WINDOW_SECONDS = 4
 
 # jalv.gtk3 with the window open, then its File > Save (ctrl+s) into a folder, then an interrupt:
@@ -47,17 +48,6 @@ wait $pid
 echo "jalv exit status $?"
 """
 
-# jalv.gtk3 with the window open: the X server's windows, then a picture of the screen.
-JALV_GTK_LOOK = """
-jalv.gtk3 {uri} > "$SCRATCH/jalv.log" 2>&1 &
-pid=$!
-sleep {window_seconds}
-xwininfo -root -tree > "$SCRATCH/windows.txt"
-[ -n "$LOOK" ] && xwd -root -silent > "$SCRATCH/screen.xwd"
-kill -INT $pid
-wait $pid
-echo "jalv exit status $?"
-"""
 
 
 def state_in(folder):
@@ -117,27 +107,62 @@ class Jalv(unittest.TestCase):
         self.assertEqual(plugin["style"], 2.0)
         self.assertAlmostEqual(plugin["hue"], 0.45, places=5, msg="the others keep their defaults")
 
-    def test_the_window_fills_the_space_jalv_makes_at_every_desktop_scale(self):
-        # GDK_SCALE=2 makes jalv.gtk3 double the size it is told; the user's zoom multiplies it.
-        cases = [("1", "1", "413x434"), ("2", "1", "826x868"), ("1", "2", "826x868"), ("2", "1.25", "1034x1086")]
-        for gdk_scale, zoom, size in cases:
-            with self.subTest(gdk_scale=gdk_scale, zoom=zoom):
-                settings = os.path.join(self.scratch, "config", "ORVANT")
-                os.makedirs(settings, exist_ok=True)
-                with open(os.path.join(settings, "settings.xml"), "w", encoding="utf-8") as f:
-                    f.write('<ORVANTSettings zoom="%s"/>\n' % zoom)
-                script = JALV_GTK_LOOK.format(uri=PLUGIN_URI, window_seconds=WINDOW_SECONDS)
-                run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 3840x2400x24", "sh", "-c", script],
-                                     env=dict(self.environment, SCRATCH=self.scratch, GDK_SCALE=gdk_scale, LOOK=LOOK_FOLDER or "",
-                                              XDG_CONFIG_HOME=os.path.join(self.scratch, "config")),
-                                     capture_output=True, text=True, timeout=120)
-                self.assertIn("jalv exit status 0", run.stdout)
-                with open(os.path.join(self.scratch, "windows.txt"), encoding="utf-8") as windows:
-                    listed = windows.read()
-                self.assertRegex(listed, r"\b%s\+0\+0\b" % size, "no window of the zoomed size inside jalv's")
-                if LOOK_FOLDER:
-                    shutil.copy(os.path.join(self.scratch, "screen.xwd"),
-                                os.path.join(LOOK_FOLDER, "jalv-gdk%s-zoom%s.xwd" % (gdk_scale, zoom)))
+    def test_the_whole_faceplate_fills_jalvs_window_on_every_desktop(self):
+        # Ordinary screens with a window manager, at a desktop scale of 1 and 2 (GDK_SCALE, which
+        # jalv.gtk3 lays its window out by) and the user's zoom: the window fills the space jalv
+        # makes, jalv's window is on the screen whole, and nothing in it is left black. Where the
+        # screen cannot hold the zoom, a smaller one (never below the desktop's scale).
+        cases = [(1280, 1024, 1, "1", (413, 434)), (1280, 1024, 2, "1", (826, 868)),
+                 (2560, 1600, 1, "1", (413, 434)), (2560, 1600, 2, "1", (826, 868)),
+                 (2560, 1600, 2, "1.25", (1034, 1086)), (1280, 1024, 2, "1.25", None)]
+        for width, height, scale, zoom, size in cases:
+            with self.subTest(screen="%dx%d" % (width, height), gdk_scale=scale, zoom=zoom):
+                space, ours, window, undrawn = self.open_window_on_a_desktop(width, height, scale, zoom)
+                self.assertEqual(ours, space, "the window does not fill jalv's space")
+                if size is not None:
+                    self.assertEqual(space[2:], size)
+                else:
+                    self.assertGreaterEqual(space[2:], (826, 868), "smaller than the desktop's scale")
+                x, y, w, h = window
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height,
+                                "jalv's window %s is not on the %dx%d screen whole" % (window, width, height))
+                self.assertEqual(undrawn, [], "black or blank in the window")
+
+    def open_window_on_a_desktop(self, width, height, scale, zoom):
+        """jalv.gtk3 with the window open: the space jalv made for it, the window, jalv's own window
+        (absolute bounds), and where in the window nothing drew."""
+        settings = os.path.join(self.scratch, "config", "ORVANT")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "settings.xml"), "w", encoding="utf-8") as f:
+            f.write('<ORVANTSettings zoom="%s"/>\n' % zoom)
+        with Desktop(width, height, scale=scale, keep_folder=LOOK_FOLDER) as desktop:
+            jalv = desktop.start(["jalv.gtk3", PLUGIN_URI], log=os.path.join(self.scratch, "jalv.log"),
+                                 XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
+                                 **{k: self.environment[k] for k in ("JACK_DEFAULT_SERVER", "LV2_PATH", "ORVANT_ANNOUNCEMENTS_SERVER")})
+            window = desktop.wait_for_window("ORVANT", 60, pid=jalv.pid)
+
+            def spaces():
+                """jalv's space for the window (suil's plug, named after jalv) and the window in it."""
+                found = window.descendants()
+                for i, (_, name, depth, bounds) in enumerate(found):
+                    if name == "jalv.gtk3" and i + 1 < len(found) and found[i + 1][2] == depth + 1:
+                        return bounds, found[i + 1][3]
+                return None
+
+            try:
+                plug, ours = desktop.wait_until(lambda: (lambda s: s if s and s[0] == s[1] else None) (spaces()), 20,
+                                                "the window never filled jalv's space")
+            except DesktopError:
+                plug, ours = spaces() or ((0, 0, 0, 0), (0, 0, 0, 0))
+            time.sleep(1.5)   # the opening rise
+            desktop.keep("jalv-%dx%d-gdk%d-zoom%s" % (width, height, scale, zoom))
+            shot = desktop.screenshot()
+            x0, y0, w, h = ours
+            undrawn = [(x - x0, y - y0) for y in range(y0, y0 + h, 3) for x in range(x0, x0 + w, 3)
+                       if 0 <= x < width and 0 <= y < height and max(shot.pixel(x, y)) < 40]
+            frame = window.info()
+            Desktop.stop(jalv)
+        return plug, ours, frame, undrawn[:20]
 
     def test_the_console_host_sets_the_controls_and_exits_cleanly(self):
         run = subprocess.run(["jalv", "-c", "mix=0.3", "-c", "style=2", PLUGIN_URI], input="controls\n",

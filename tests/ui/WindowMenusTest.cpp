@@ -163,7 +163,7 @@ namespace
 
         static juce::Rectangle<int> drawnSize (ORVANTAudioProcessorEditor& editor)
         {
-            return editor.getLocalBounds().transformedBy (editor.getTransform());
+            return editor.getBounds();
         }
     };
 
@@ -182,7 +182,10 @@ namespace
             const auto size = drawnSize (*w.editor);
             EXPECT_EQ (size.getWidth(), c.width) << c.hostScale << " x " << c.zoom;
             EXPECT_EQ (size.getHeight(), c.height) << c.hostScale << " x " << c.zoom;
-            EXPECT_EQ (w.editor->getLocalBounds(), juce::Rectangle<int> (413, 434)) << "the layout stays the designed one";
+            EXPECT_EQ (w.editor->getNaturalBounds(), size) << "the size it asks its host for";
+            EXPECT_EQ (w.editor->getFaceplate().getLocalBounds(), juce::Rectangle<int> (413, 434)) << "the layout stays the designed one";
+            const auto drawnFaceplate = w.editor->getFaceplate().getBoundsInParent();
+            EXPECT_EQ (drawnFaceplate.getWidth(), c.width) << "the faceplate fills the window";
         }
     }
 
