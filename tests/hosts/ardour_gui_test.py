@@ -32,7 +32,8 @@ BUNDLE = None
 LOOK_FOLDER = os.environ.get("ORVANT_LOOK_FOLDER")
 SESSION = "gui"
 PLUGIN_WINDOW = r"ORVANT \(by ZANTORI AUDIO\)"
-SCREEN = (1280, 1024)
+# The screens the two tests run on: an ordinary one, and a large one where every zoom fits.
+SMALL_SCREEN, LARGE_SCREEN = (1280, 1024), (2560, 1600)
 
 # The faceplate as designed, and where on it the tests reach: a spot of bare faceplate for its menu,
 # the Mix knob's centre.
@@ -308,7 +309,8 @@ class ArdourGui:
 class ArdourWindow(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="orvant-ardour-gui-")
-        self.desktop = Desktop(*SCREEN, keep_folder=LOOK_FOLDER).__enter__()
+        screen = LARGE_SCREEN if self._testMethodName == "test_the_window_follows_every_zoom_and_fills_the_space_it_is_given" else SMALL_SCREEN
+        self.desktop = Desktop(*screen, keep_folder=LOOK_FOLDER).__enter__()
         self.ardour = ArdourGui(self.scratch, self.desktop)
 
     def tearDown(self):
