@@ -79,4 +79,4 @@ fuzz announcement orvant_announcement_fuzzer announcements.dict announcement-cor
 # Last, so the run closes on the test runner's summary.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|Lv2Restore|ArtworkGenerator|DecayAtEveryRate|MatchesReference')
+        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|Lv2Restore|ArtworkGenerator|ReadmePictures|DecayAtEveryRate|MatchesReference')
