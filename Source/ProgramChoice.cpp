@@ -14,7 +14,9 @@ ProgramChoice::~ProgramChoice()
 
 void ProgramChoice::chooseForHost (int index)
 {
-    if (! Presets::isValid (index))
+    const bool restoring = restoredOnce && juce::Time::getMillisecondCounter() - restoredAtMs < static_cast<juce::uint32> (restoreWindowMs);
+
+    if (! Presets::isValid (index) || restoring)
         return;
 
     chosen = index;
@@ -44,6 +46,8 @@ void ProgramChoice::restore (int index)
 {
     waiting = nothingWaiting;
     chosen = Presets::isValid (index) ? index : 0;
+    restoredAtMs = juce::Time::getMillisecondCounter();
+    restoredOnce = true;
 }
 
 void ProgramChoice::applyWaitingChoice()

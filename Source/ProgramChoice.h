@@ -15,7 +15,8 @@ namespace orvant
     VST3 client on Linux runs a message thread of its own until a window opens, and tells the host of
     parameter changes made elsewhere only with a later audio block. A host that sets its last program
     and then restores a project (Ardour does, on reopening it) would hear of the program's values
-    after the restore and write them back over the project's. */
+    after the restore and write them back over the project's. A choice the host makes within that
+    moment after a restore is its own restoring too, and chooses nothing: the project's values stand. */
 class ProgramChoice : private juce::Timer
 {
 public:
@@ -36,8 +37,9 @@ public:
     /** A host's choice still waiting, applied now, so that what is saved holds its values. */
     void applyWaitingChoice();
 
-    /** How long a host's choice made off the message thread waits for a state to restore. */
-    static constexpr int restoreWindowMs = 100;
+    /** How long a host's choice made off the message thread waits for a state to restore, and how
+        long after a restore a host's choice is taken for part of it. */
+    static constexpr int restoreWindowMs = 250;
 
 private:
     static constexpr int nothingWaiting = -1;
@@ -47,6 +49,8 @@ private:
     ApplyPreset apply;
     std::atomic<int> chosen { 0 };
     std::atomic<int> waiting { nothingWaiting };
+    std::atomic<juce::uint32> restoredAtMs { 0 };
+    std::atomic<bool> restoredOnce { false };
 
     JUCE_DECLARE_NON_COPYABLE (ProgramChoice)
 };

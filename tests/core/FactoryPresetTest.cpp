@@ -201,6 +201,39 @@ namespace
         EXPECT_TRUE (host.heardNoGesture());
     }
 
+    // A host that restores the project first and then sets a program it remembers (on its own
+    // thread or on the message thread) is still restoring: the project's values stand. A moment
+    // later a choice is the user's again.
+    TEST (HostPrograms, AProgramTheHostSetsRightAfterARestoreChoosesNothing)
+    {
+        const auto saved = aProjectAwayFromTheHostsProgram();
+        auto expected = Presets::factory[9];
+        expected.mix = 0.2f;
+
+        for (const bool fromTheHostsThread : { true, false })
+        {
+            SCOPED_TRACE (fromTheHostsThread ? "the host's thread" : "the message thread");
+            ORVANTAudioProcessor reopened;
+            const auto restoreThenChoose = [&]
+            {
+                reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+                reopened.setCurrentProgram (6);
+            };
+
+            if (fromTheHostsThread)
+                onAHostThread (restoreThenChoose);
+            else
+                restoreThenChoose();
+
+            MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
+            expectValuesOf (reopened, expected);
+            EXPECT_EQ (reopened.getCurrentProgram(), 9);
+
+            reopened.setCurrentProgram (6);
+            expectValuesOf (reopened, Presets::factory[6]);
+        }
+    }
+
     // A host's choice from its own thread with no project behind it is the user's: it reaches the
     // parameters from the message thread, as the user's edit, and a project saved even before that
     // holds its values.
