@@ -245,11 +245,12 @@ juce::Rectangle<int> ORVANTAudioProcessorEditor::getNaturalBounds() const
 
 void ORVANTAudioProcessorEditor::showMenuAtPointer (juce::PopupMenu menu, juce::Component& target)
 {
-    // Drawn at the window's scale, where the pointer is (or over the control, when the keyboard asked).
+    // Drawn at the faceplate's scale (a menu takes its target's), where the pointer is (or by the
+    // control, when the keyboard asked for it).
     auto options = juce::PopupMenu::Options().withTargetComponent (&target);
     const auto pointer = juce::Desktop::getMousePosition();
 
-    if (target.getScreenBounds().contains (pointer))
+    if (getScreenBounds().contains (pointer))
         options = options.withTargetScreenArea ({ pointer.x, pointer.y, 1, 1 });
 
     menu.showMenuAsync (options);
@@ -407,7 +408,7 @@ void ORVANTAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
-        showMenuAtPointer (createBackgroundMenu(), *this);
+        showMenuAtPointer (createBackgroundMenu(), faceplate);
         return;
     }
 

@@ -25,7 +25,7 @@ import xml.etree.ElementTree as ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ardour_host_test as headless  # noqa: E402
-from desktop import Desktop, DesktopError  # noqa: E402
+from desktop import Desktop, DesktopError, Window  # noqa: E402
 
 FORMAT = None
 BUNDLE = None
@@ -40,6 +40,7 @@ SMALL_SCREEN, LARGE_SCREEN = (1280, 1024), (2560, 1600)
 FACEPLATE = (413, 434)
 BARE_FACEPLATE = (20, 420)
 MIX_KNOB = (211, 258)
+HUE_TRACK = (140, 265)
 ZOOMS = ["1", "1.25", "1.5", "2"]   # in the order the window's Zoom menu offers them
 STYLES = ["Canyon", "Cathedral", "Inferno"]
 PRESETS = headless.EXPECTED["presets"]["names"]
@@ -259,6 +260,17 @@ class ArdourGui:
         self.desktop.key(*keys)
         self.desktop.wait_for_no_popup()
 
+    def menu_at(self, design_point):
+        """Right-clicks the faceplate there: the menu's bounds and the pointer, then the menu closed.
+        No tooltip of Ardour's shows over the plug-in's own window, so any new window is the menu."""
+        x, y = self.on_faceplate(design_point)
+        self.desktop.popup_after(lambda: self.desktop.click(x, y, button=3), smallest=20)
+        menu = self.desktop.menus_among(self.desktop.top_windows() - self.desktop.before_popup)[0]
+        bounds = Window(self.desktop, int(menu)).info()
+        self.desktop.key("Escape")
+        self.desktop.wait_for_no_popup()
+        return bounds, (x, y)
+
     def choose_in_window(self, preset):
         style, name = preset.split(": ") if ": " in preset else ("Canyon", preset)
         in_style = [p for p in PRESETS if p.startswith(style + ":")]
@@ -372,6 +384,7 @@ class ArdourWindow(unittest.TestCase):
         window = self.ardour.open_window()
         toolbar = self.ardour.toolbar
 
+        menus = {}
         for zoom in ["1.5", "2", "1.25", "1"]:
             self.ardour.set_zoom(zoom)
             wanted = (math.ceil(FACEPLATE[0] * float(zoom) - 1.0e-3), math.ceil(FACEPLATE[1] * float(zoom) - 1.0e-3) + toolbar)
@@ -379,6 +392,17 @@ class ArdourWindow(unittest.TestCase):
             self.ardour.keep("zoom-" + zoom)
             self.assertEqual(size, wanted, "Ardour's window at %s" % zoom)
             self.assertEqual(self.ardour.undrawn_pixels(), [], "black or blank in the plug-in's part at %s" % zoom)
+            if zoom in ("1", "2"):
+                menus[zoom] = [self.ardour.menu_at(BARE_FACEPLATE), self.ardour.menu_at(HUE_TRACK)]
+
+        # Both menus open where the pointer is (one of their corners there: below it, or above it
+        # where the screen has no room below) and are drawn at the window's scale.
+        for zoom, opened in menus.items():
+            for (x, y, w, h), (px, py) in opened:
+                nearest = min(math.hypot(cx - px, cy - py) for cx in (x, x + w) for cy in (y, y + h))
+                self.assertLess(nearest, 24, "a menu at %s opened at %s, the pointer at %s" % (zoom, (x, y, w, h), (px, py)))
+        for small, large in zip(menus["1"], menus["2"]):
+            self.assertAlmostEqual(large[0][3] / small[0][3], 2.0, delta=0.3, msg="a menu's height at 200 %")
 
         # A long preset name widens Ardour's toolbar, and with it the window: the faceplate fills it.
         self.ardour.choose_in_host("Cathedral: Choir Loft Shimmer")

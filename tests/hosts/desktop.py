@@ -237,14 +237,17 @@ class Desktop:
         return set(self.output(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""]).split())
 
     def menus_among(self, windows):
-        """Of these top-level windows, those large enough to be a menu rather than a tooltip."""
+        """Of these top-level windows, those large enough to be the menu looked for rather than a
+        tooltip (a host's tooltips are some 40 pixels high)."""
         return [w for w in windows if Window(self, int(w)).size()[1] >= self.smallest_menu_height]
 
     smallest_menu_height = 60
 
-    def popup_after(self, action, timeout=15):
-        """Runs `action` and waits until a menu shows that did not before."""
+    def popup_after(self, action, timeout=15, smallest=60):
+        """Runs `action` and waits until a menu shows that did not before, at least `smallest`
+        pixels high."""
         self.before_popup = self.top_windows()
+        self.smallest_menu_height = smallest
         action()
         self.wait_until(lambda: self.menus_among(self.top_windows() - self.before_popup), timeout, "no menu opened")
         time.sleep(0.3)
