@@ -63,7 +63,6 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
 
     setSize (windowWidth, windowHeight);
     setResizable (false, false);
-    setResizeLimits (windowWidth, windowHeight, windowWidth, windowHeight);
     setOpaque (true);
     // The host keeps the keyboard: the space bar goes on starting playback.
     setWantsKeyboardFocus (false);
@@ -211,7 +210,10 @@ void ORVANTAudioProcessorEditor::applyScale()
     // A zoom the screen cannot hold beside the host's own frame is cut down to one it can, never
     // below the host's scale.
     drawnScale = scaleToDraw();
-    setSize (getNaturalBounds().getWidth(), getNaturalBounds().getHeight());
+    const auto natural = getNaturalBounds();
+    // A host that sizes its window by the editor's limits (the Standalone's does) follows the zoom.
+    setResizeLimits (natural.getWidth(), natural.getHeight(), natural.getWidth(), natural.getHeight());
+    setSize (natural.getWidth(), natural.getHeight());
     resized();
 
     if (onNaturalSizeChanged)

@@ -81,12 +81,15 @@ class Standalone(unittest.TestCase):
         with open(os.path.join(self.home, ".config", "ORVANT.settings"), "w", encoding="utf-8") as file:
             file.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="shouldMuteInput" val="0"/>\n</PROPERTIES>\n')
 
+    def start_app(self, desktop):
+        app = desktop.start([APP], log=os.path.join(self.scratch, "app.log"), HOME=self.home,
+                            JACK_DEFAULT_SERVER=self.server, ORVANT_ANNOUNCEMENTS_SERVER="http://127.0.0.1:9")
+        return app, desktop.wait_for_window("^ORVANT$", 60, pid=app.pid)
+
     def play_a_click_through(self, desktop):
         """Starts the Standalone, waits for its window and its ports, sends clicks into its inputs
         and records its outputs; returns the recorded channels and its ports."""
-        app = desktop.start([APP], log=os.path.join(self.scratch, "app.log"), HOME=self.home,
-                            JACK_DEFAULT_SERVER=self.server, ORVANT_ANNOUNCEMENTS_SERVER="http://127.0.0.1:9")
-        window = desktop.wait_for_window("^ORVANT$", 60, pid=app.pid)
+        app, window = self.start_app(desktop)
         desktop.wait_until(lambda: "ORVANT:out_2" in self.jack("jack_lsp").stdout, 30, "the Standalone made no JACK ports")
         width, height = desktop.wait_for_size(window, lambda w, h: w >= 413 and h >= 434)
         self.assertGreaterEqual((width, height), (413, 434), "the window is smaller than the faceplate")
@@ -130,6 +133,20 @@ class Standalone(unittest.TestCase):
             for start in range(loudest + RATE // 10, min(len(channel), loudest + 3 * RATE) - RATE // 10, RATE // 10):
                 self.assertGreater(rms(channel[start:start + RATE // 10]), 1.0e-4,
                                    "no tail %.1f s after the click" % ((start - loudest) / RATE))
+
+    def test_its_window_follows_the_zoom_the_user_chose(self):
+        os.makedirs(os.path.join(self.home, ".config", "ORVANT"))
+        with open(os.path.join(self.home, ".config", "ORVANT", "settings.xml"), "w", encoding="utf-8") as file:
+            file.write('<ORVANTSettings zoom="2"/>\n')
+        with Desktop(2560, 1600) as desktop:
+            app, window = self.start_app(desktop)
+            try:
+                # 826 x 868 for the faceplate, under the window's own bar of buttons.
+                width, height = desktop.wait_for_size(window, lambda w, h: w >= 826 and h >= 868)
+                desktop.keep("standalone-zoomed")
+                self.assertGreaterEqual((width, height), (826, 868), "the window did not grow with the zoom")
+            finally:
+                Desktop.stop(app)
 
 
 def main():
