@@ -146,23 +146,47 @@ class Desktop:
 
     def __enter__(self):
         self.scratch = tempfile.mkdtemp(prefix="orvant-desktop-")
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                        "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
-                                       pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            raise DesktopError("Xvfb did not start")
-        self.display = ":" + display
+        self.server, self.display = self.start_server()
         self.environment = dict(os.environ, DISPLAY=self.display, GDK_SCALE=str(self.scale))
         self.environment.pop("GDK_DPI_SCALE", None)
         if self.window_manager:
             self.start(["openbox", "--sm-disable"])
             self.wait_until(self.window_manager_runs, 20, "openbox did not start")
         return self
+
+    # Display numbers well away from :0, where a program with no DISPLAY (the in-process suites
+    # running beside these tests) looks for one: it must not find this desktop and lose it.
+    FIRST_DISPLAY, LAST_DISPLAY = 200, 999
+
+    def start_server(self):
+        start = self.FIRST_DISPLAY + os.getpid() % 100
+        for number in range(start, self.LAST_DISPLAY):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (self.width, self.height),
+                                       "-nolisten", "tcp", "-noreset"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            deadline = time.monotonic() + 20
+            # Another server may take the number first: this one then ends, and the next is tried.
+            while server.poll() is None and time.monotonic() < deadline:
+                if self.holds_lock(server, number) and self.answers(":%d" % number):
+                    return server, ":%d" % number
+                time.sleep(0.05)
+            self.stop(server)
+        raise DesktopError("Xvfb did not start")
+
+    @staticmethod
+    def holds_lock(server, number):
+        try:
+            with open("/tmp/.X%d-lock" % number, encoding="ascii") as lock:
+                return int(lock.read().strip() or 0) == server.pid
+        except (OSError, ValueError):
+            return False
+
+    @staticmethod
+    def answers(display):
+        return subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
 
     def __exit__(self, *exception):
         for process in reversed(self.processes):
