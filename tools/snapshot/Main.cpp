@@ -23,7 +23,9 @@ namespace
 
     const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 
-    /** Ticks the editor's and the glow's timers together, as the message loop would. */
+    /** Ticks the editor's and the glow's timers together, as the message loop would, with the
+        pointer held at the faceplate's top left corner: the hover glow follows the pointer, and
+        on a desktop the real one is anywhere. */
     void tick (ORVANTAudioProcessorEditor& editor, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -31,7 +33,10 @@ namespace
             editor.timerCallback();
 
             if (auto* glow = editor.getGlowOverlay())
+            {
+                glow->updateMousePosition (0.0f, 0.0f);
                 glow->timerCallback();
+            }
         }
     }
 
