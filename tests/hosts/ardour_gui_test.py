@@ -255,9 +255,16 @@ class ArdourGui:
         return (x, y + self.toolbar, w, h - self.toolbar)
 
     def window_menu(self, *keys):
+        """Opens the window's menu and presses `keys` in it; each "Right" waits for its submenu, so
+        a busy machine's slow menu takes no key meant for the next one."""
         x, y = self.on_faceplate(BARE_FACEPLATE)
         self.desktop.popup_after(lambda: self.desktop.click(x, y, button=3))
-        self.desktop.key(*keys)
+        menus = 1
+        for key in keys:
+            self.desktop.key(key)
+            if key == "Right":
+                menus += 1
+                self.desktop.wait_for_menus(menus)
         self.desktop.wait_for_no_popup()
 
     def menu_at(self, design_point):

@@ -239,8 +239,7 @@ class Desktop:
             if result:
                 return result
             time.sleep(0.1)
-        self.keep("failed-" + re.sub(r"\W+", "-", what))
-        raise DesktopError(what)
+        raise DesktopError(what + self.picture_of_failure(what))
 
     def windows(self, pattern, pid=None):
         command = ["xdotool", "search", "--onlyvisible", "--name", pattern]
@@ -276,6 +275,12 @@ class Desktop:
         self.wait_until(lambda: self.menus_among(self.top_windows() - self.before_popup), timeout, "no menu opened")
         time.sleep(0.3)
 
+    def wait_for_menus(self, count, timeout=15):
+        """Waits until `count` menus show that did not before `popup_after` (a menu and its submenus)."""
+        self.wait_until(lambda: len(self.menus_among(self.top_windows() - self.before_popup)) >= count, timeout,
+                        "a submenu did not open")
+        time.sleep(0.2)
+
     def wait_for_no_popup(self, timeout=15):
         """Waits until the menu `popup_after` saw open has gone."""
         self.wait_until(lambda: not self.menus_among(self.top_windows() - self.before_popup), timeout, "a menu stayed open")
@@ -283,14 +288,28 @@ class Desktop:
 
     def wait_for_size(self, window, condition, timeout=10):
         """Waits until the window's size satisfies `condition(w, h)`; its size then (or the last one)."""
-        try:
-            return self.wait_until(lambda: window.size() if condition(*window.size()) else None, timeout, "")
-        except DesktopError:
-            return window.size()
+        deadline = time.monotonic() + timeout
+        while not condition(*window.size()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return window.size()
 
     def screenshot(self):
         return Screenshot(subprocess.run(["xwd", "-root", "-silent"], env=self.environment, capture_output=True,
                                          check=True, timeout=60).stdout)
+
+    def picture_of_failure(self, what):
+        """A picture of the screen as a wait failed (in the keep folder, else a scratch one that
+        outlives the test): where to find it, for the failure's message."""
+        if not getattr(self, "environment", None):
+            return ""
+        folder = self.keep_folder or os.path.join(tempfile.gettempdir(), "orvant-desktop-failures")
+        path = os.path.join(folder, "failed-%d-%s.png" % (os.getpid(), re.sub(r"\W+", "-", what).strip("-")))
+        try:
+            os.makedirs(folder, exist_ok=True)
+            self.screenshot().save(path)
+        except (OSError, subprocess.SubprocessError, DesktopError):
+            return ""
+        return " (the screen then: %s)" % path
 
     def keep(self, name):
         """A picture of the screen in the keep folder, when one was asked for."""
