@@ -1,4 +1,5 @@
 #include "FDNReverb.h"
+#include "ExactlyEqual.h"
 #include "Finite.h"
 #include "WideVectors.h"
 
@@ -111,7 +112,7 @@ void FDNReverb::process (juce::AudioBuffer<float>& buffer)
 int FDNReverb::leadingSilence (const float* left, const float* right, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        if (finiteOrZero (left[i]) != 0.0f || finiteOrZero (right[i]) != 0.0f)
+        if (! exactlyEqual (finiteOrZero (left[i]), 0.0f) || ! exactlyEqual (finiteOrZero (right[i]), 0.0f))
             return i;
 
     return count;

@@ -1,4 +1,5 @@
 #include "SaturationProcessor.h"
+#include "ExactlyEqual.h"
 #include "Finite.h"
 #include "Smoothing.h"
 #include "WideVectors.h"
@@ -131,7 +132,7 @@ void SaturationProcessor::updateTiltEQ()
 
 float SaturationProcessor::outputGainFor (float dB) noexcept
 {
-    if (dB != lastOutputGainDb)
+    if (! exactlyEqual (dB, lastOutputGainDb))
     {
         lastOutputGain = gainFactor (dB);
         lastOutputGainDb = dB;

@@ -1,4 +1,5 @@
 #include "ShimmerProcessor.h"
+#include "ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 {
     bool isSilent (const float* samples, int count) noexcept
     {
-        return std::all_of (samples, samples + count, [] (float s) { return s == 0.0f; });
+        return std::all_of (samples, samples + count, [] (float s) { return exactlyEqual (s, 0.0f); });
     }
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;

@@ -3,6 +3,7 @@
 #include "SignalChain.h"
 
 #include "../ParamIDs.h"
+#include "ExactlyEqual.h"
 #include "Finite.h"
 #include "WideVectors.h"
 
@@ -43,7 +44,7 @@ namespace
     }
 
     /** The wet sample at the style's output gain, as applying the gain to the buffer gives it. */
-    float atGain (float wet, float gain) noexcept { return gain == 0.0f ? 0.0f : wet * gain; }
+    float atGain (float wet, float gain) noexcept { return exactlyEqual (gain, 0.0f) ? 0.0f : wet * gain; }
 
     /** One stretch of the blend at a mix that does not move. */
     ORVANT_WIDE_VECTORS void blendAtMix (float* wet, const float* dry, int numSamples, float gain, float mix) noexcept

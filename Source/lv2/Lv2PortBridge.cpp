@@ -1,5 +1,7 @@
 #include "Lv2PortBridge.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -121,7 +123,7 @@ void Lv2PortBridge::takePortValue (size_t index, float value, uint32_t numSample
     {
         // A project saved before the parameters were ports has no value for them, and its host
         // leaves them at their defaults; the state it restored carries the project's values.
-        const bool portUnmoved = std::isnan (seenPortValues[index]) || value == seenPortValues[index];
+        const bool portUnmoved = std::isnan (seenPortValues[index]) || exactlyEqual (value, seenPortValues[index]);
 
         if (portUnmoved && holdsTheDefault (index, value))
         {
@@ -131,7 +133,7 @@ void Lv2PortBridge::takePortValue (size_t index, float value, uint32_t numSample
         }
     }
 
-    if (value == seenPortValues[index])
+    if (exactlyEqual (value, seenPortValues[index]))
         return;
 
     seenPortValues[index] = value;
@@ -140,7 +142,7 @@ void Lv2PortBridge::takePortValue (size_t index, float value, uint32_t numSample
     auto& p = *parameters[index];
     const float normalised = p.convertTo0to1 (value);
 
-    if (normalised == p.getValue())
+    if (exactlyEqual (normalised, p.getValue()))
         return;
 
     // As the parameter tree takes a value (its listener would, on a thread that may not call

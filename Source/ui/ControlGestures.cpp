@@ -1,5 +1,7 @@
 #include "ControlGestures.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <cmath>
 
 namespace orvant
@@ -30,7 +32,7 @@ namespace ControlGestures
 
     void setAsOneEdit (juce::Slider& control, double value)
     {
-        if (onGrid (control, value) == control.getValue())
+        if (exactlyEqual (onGrid (control, value), control.getValue()))
             return;
 
         const juce::Slider::ScopedDragNotification edit (control);
@@ -55,7 +57,7 @@ namespace ControlGestures
 
     bool Steps::wheel (juce::Slider& control, const juce::MouseWheelDetails& details, const juce::ModifierKeys& mods)
     {
-        const float delta = (details.deltaY != 0.0f ? details.deltaY : -details.deltaX) * (details.isReversed ? -1.0f : 1.0f);
+        const float delta = (! exactlyEqual (details.deltaY, 0.0f) ? details.deltaY : -details.deltaX) * (details.isReversed ? -1.0f : 1.0f);
         notchesCarried += delta / wheelNotch;
         const auto notches = static_cast<int> (std::trunc (notchesCarried));
         notchesCarried -= static_cast<float> (notches);
@@ -90,14 +92,14 @@ namespace ControlGestures
         const auto interval = control.getInterval() > 0.0 ? control.getInterval() : length * fineStep;
 
         // Whatever moved the control since (a drag, the host) starts the count afresh.
-        if (control.getValue() != carriedAt)
+        if (! exactlyEqual (control.getValue(), carriedAt))
             valueCarried = 0.0;
 
         valueCarried += shareOfRange * length;
         const auto wholeSteps = std::trunc (valueCarried / interval + std::copysign (gridTolerance, valueCarried));
         const auto before = control.getValue();
 
-        if (wholeSteps != 0.0)
+        if (! exactlyEqual (wholeSteps, 0.0))
         {
             setAsOneEdit (control, onGrid (control, before + wholeSteps * interval));
             valueCarried -= wholeSteps * interval;
@@ -109,7 +111,7 @@ namespace ControlGestures
         if (carriedAt <= control.getMinimum() || carriedAt >= control.getMaximum())
             valueCarried = 0.0;
 
-        return carriedAt != before;
+        return ! exactlyEqual (carriedAt, before);
     }
 }
 

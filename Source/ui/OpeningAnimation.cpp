@@ -1,5 +1,6 @@
 #include "OpeningAnimation.h"
 
+#include "dsp/ExactlyEqual.h"
 #include "ui/ImageSlider.h"
 
 namespace orvant
@@ -49,7 +50,7 @@ void OpeningAnimation::step()
             continue;
 
         const float current = animated.parameterValue->load();
-        const bool taken = isHeld (*animated.control) || current != animated.target;
+        const bool taken = isHeld (*animated.control) || ! exactlyEqual (current, animated.target);
 
         if (taken || lastFrame)
         {

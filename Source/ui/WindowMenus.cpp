@@ -1,6 +1,7 @@
 #include "WindowMenus.h"
 
 #include "ParamIDs.h"
+#include "dsp/ExactlyEqual.h"
 #include "Presets.h"
 #include "ui/ZoomPreference.h"
 
@@ -22,7 +23,7 @@ namespace WindowMenus
         juce::PopupMenu zoomMenu;
 
         for (const auto offered : ZoomPreference::offered)
-            zoomMenu.addItem (percentOf (offered), true, offered == zoom, [onZoom, offered] { onZoom (offered); });
+            zoomMenu.addItem (percentOf (offered), true, exactlyEqual (offered, zoom), [onZoom, offered] { onZoom (offered); });
 
         juce::PopupMenu menu;
         menu.addSubMenu ("Zoom", zoomMenu);

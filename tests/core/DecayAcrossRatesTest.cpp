@@ -2,6 +2,7 @@
 #include "helpers/ProcessorParameters.h"
 #include "helpers/TestSignals.h"
 #include "SignalAnalysis.h"
+#include "dsp/ExactlyEqual.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ namespace
 
         for (const auto rate : sampleRates)
         {
-            const auto measured = rate == referenceRate ? reference : measureImpulseResponse (rate, c.style, c.expanse);
+            const auto measured = orvant::exactlyEqual (rate, referenceRate) ? reference : measureImpulseResponse (rate, c.style, c.expanse);
 
             EXPECT_NEAR (measured.decaySeconds, nominal, decayTolerance * nominal) << rate << " Hz";
             EXPECT_NEAR (measured.peakDb, reference.peakDb, peakToleranceDb) << rate << " Hz";

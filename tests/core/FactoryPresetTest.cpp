@@ -1,6 +1,7 @@
 // The factory presets: a table every format's host lists (the VST3's programs, the LV2 bundle's
 // presets), whose choice is the user's edit of all six values.
 #include "PluginProcessor.h"
+#include "dsp/ExactlyEqual.h"
 #include "helpers/ExpectedParameters.h"
 #include "helpers/MessageLoop.h"
 #include "helpers/ProcessorParameters.h"
@@ -244,7 +245,7 @@ namespace
         onAHostThread ([&] { processor.setCurrentProgram (7); });
         EXPECT_EQ (processor.getCurrentProgram(), 7);
 
-        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ProcessorParameters::raw (processor, "mix") == Presets::factory[7].mix; },
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return orvant::exactlyEqual (ProcessorParameters::raw (processor, "mix"), Presets::factory[7].mix); },
                                             10 * ProgramChoice::restoreWindowMs));
         expectValuesOf (processor, Presets::factory[7]);
         for (auto* parameter : processor.getParameters())

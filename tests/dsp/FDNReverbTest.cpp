@@ -1,4 +1,5 @@
 #include "SignalAnalysis.h"
+#include "dsp/ExactlyEqual.h"
 #include "dsp/FDNReverb.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestSignals.h"
@@ -116,7 +117,7 @@ namespace
         const auto output = impulseAtPreDelay (10.0f, 2048);
         const auto* right = output.getReadPointer (1);
         int first = 0;
-        while (first < output.getNumSamples() && right[first] == 0.0f)
+        while (first < output.getNumSamples() && orvant::exactlyEqual (right[first], 0.0f))
             ++first;
         EXPECT_EQ (first, 480 + 24);
     }

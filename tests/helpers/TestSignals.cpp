@@ -1,5 +1,7 @@
 #include "TestSignals.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <cmath>
 
 namespace TestSignals
@@ -87,7 +89,7 @@ namespace TestSignals
 
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
             for (int i = 0; i < a.getNumSamples(); ++i)
-                if (! (a.getSample (ch, i) == b.getSample (ch, i)))
+                if (! orvant::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
                     return false;
 
         return true;

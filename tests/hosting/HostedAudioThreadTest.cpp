@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "dsp/ExactlyEqual.h"
 #include "helpers/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ namespace
         {
             for (int channel = 0; channel < after.getNumChannels(); ++channel)
                 for (int i = 0; i < after.getNumSamples(); ++i)
-                    if (after.getSample (channel, i) != before.getSample (channel, i))
+                    if (! orvant::exactlyEqual (after.getSample (channel, i), before.getSample (channel, i)))
                         return true;
 
             return false;

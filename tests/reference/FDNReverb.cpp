@@ -2,6 +2,8 @@
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "FDNReverb.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <cmath>
 
 namespace reference
@@ -393,7 +395,7 @@ void FDNReverb::processSample (float& left, float& right, float width)
     // Until the first sound after a reset nothing moves and the output is silence.
     if (dormant)
     {
-        if (finiteOrZero (left) == 0.0f && finiteOrZero (right) == 0.0f)
+        if (orvant::exactlyEqual (finiteOrZero (left), 0.0f) && orvant::exactlyEqual (finiteOrZero (right), 0.0f))
         {
             left = right = 0.0f;
             return;

@@ -2,6 +2,8 @@
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "ShimmerProcessor.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <cmath>
 
 namespace reference
@@ -11,7 +13,7 @@ namespace
 {
     bool isSilent (const float* samples, int count) noexcept
     {
-        return std::all_of (samples, samples + count, [] (float s) { return s == 0.0f; });
+        return std::all_of (samples, samples + count, [] (float s) { return orvant::exactlyEqual (s, 0.0f); });
     }
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;

@@ -1,6 +1,7 @@
 // The built LV2 bundle in a minimal host on Debian's lilv, in-process: its ports as lilv reads
 // them, driven as any LV2 host drives control ports, and its saved state restored.
 #include "PluginProcessor.h"
+#include "dsp/ExactlyEqual.h"
 #include "helpers/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ namespace
                 controls[Lv2Ports::enabled] = 1.0f;
                 lilv_instance_activate (instance);
                 lilv_instance_run (instance, blockSize);
-                _exit (std::all_of (output.begin(), output.end(), [] (float s) { return s == 0.0f; }) ? ranSilent : ranAudible);
+                _exit (std::all_of (output.begin(), output.end(), [] (float s) { return orvant::exactlyEqual (s, 0.0f); }) ? ranSilent : ranAudible);
             }
             catch (...)
             {

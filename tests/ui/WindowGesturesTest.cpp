@@ -1,5 +1,6 @@
 // What a user does with the window's controls beyond the designed drag: fine drags, the wheel, the
 // keys and the control's menu. Each edit must reach the host as one gesture.
+#include "dsp/ExactlyEqual.h"
 #include "helpers/EditorWindow.h"
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorParameters.h"
@@ -237,7 +238,7 @@ namespace
                 EXPECT_TRUE (c.keyPressed (press.key)) << press.key.getTextDescription();
 
             EXPECT_NEAR (normalised (w, GetParam().id), press.expected, 2.0e-4f) << press.key.getTextDescription();
-            EXPECT_EQ (record.events, juce::String (before == normalised (w, GetParam().id) ? "" : "[v]"))
+            EXPECT_EQ (record.events, juce::String (orvant::exactlyEqual (before, normalised (w, GetParam().id)) ? "" : "[v]"))
                 << press.key.getTextDescription();
         }
 

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ParamIDs.h"
+#include "dsp/ExactlyEqual.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -167,7 +168,7 @@ namespace
 
         const auto number = parseNumber (value);
         const auto within = [&number] (double low, double high) { return number && *number >= low && *number <= high; };
-        const auto whole = [&number] { return number && std::floor (*number) == *number; };
+        const auto whole = [&number] { return number && orvant::exactlyEqual (std::floor (*number), *number); };
 
         if (name == "block")
             return store (number, within (1, maximumBlockSize) && whole(), options.blockSize,

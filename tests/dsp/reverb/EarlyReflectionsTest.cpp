@@ -1,3 +1,4 @@
+#include "dsp/ExactlyEqual.h"
 #include "dsp/reverb/EarlyReflections.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ namespace
         std::vector<std::pair<int, float>> hits;
 
         for (int i = 0; i < length; ++i)
-            if (out[static_cast<size_t> (i)] != 0.0f)
+            if (! orvant::exactlyEqual (out[static_cast<size_t> (i)], 0.0f))
                 hits.emplace_back (i, out[static_cast<size_t> (i)]);
 
         return hits;
