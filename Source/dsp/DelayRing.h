@@ -329,11 +329,14 @@ private:
     {
         const size_t size = rings.mask() + 1;
 
-        for (int done = 0; done < count;)
+        // Counted unsigned: no piece can then be longer than what is left of the count.
+        const auto total = static_cast<size_t> (juce::jmax (count, 0));
+
+        for (size_t done = 0; done < total;)
         {
-            const size_t index = (start + static_cast<size_t> (done)) & rings.mask();
-            const int length = static_cast<int> (juce::jmin (static_cast<size_t> (count - done), size - index));
-            run (index, done, length);
+            const size_t index = (start + done) & rings.mask();
+            const size_t length = juce::jmin (total - done, size - index);
+            run (index, static_cast<int> (done), static_cast<int> (length));
             done += length;
         }
     }
