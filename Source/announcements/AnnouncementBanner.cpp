@@ -1,5 +1,7 @@
 #include "AnnouncementBanner.h"
 
+#include "JuceCompat.h"
+
 namespace orvant
 {
 
@@ -58,21 +60,21 @@ void AnnouncementBanner::paint (juce::Graphics& g)
     b.removeFromRight (closeStripWidth);
 
     g.setColour (ink);
-    g.setFont (juce::Font (titleFontHeight, juce::Font::bold));
+    g.setFont (JuceCompat::makeFont (titleFontHeight, juce::Font::bold));
     drawTextRow (g, b, announcement.title);
-    g.setFont (juce::Font (messageFontHeight, juce::Font::plain));
+    g.setFont (JuceCompat::makeFont (messageFontHeight, juce::Font::plain));
     drawTextRow (g, b, announcement.message);
 
-    g.setFont (juce::Font (linkFontHeight, juce::Font::bold));
+    g.setFont (JuceCompat::makeFont (linkFontHeight, juce::Font::bold));
     g.setColour (linkHovered ? linkHoverInk : ink);
     g.drawText (announcement.linkText, linkBounds, juce::Justification::centred, true);
 
-    const float width = g.getCurrentFont().getStringWidthFloat (announcement.linkText);
+    const float width = JuceCompat::widthOf (g.getCurrentFont(), announcement.linkText);
     const auto centre = linkBounds.toFloat().getCentre();
     const float y = centre.y + underlineBelowCentre;
     g.drawLine (centre.x - width / 2.0f, y, centre.x + width / 2.0f, y, underlineThickness);
 
-    g.setFont (juce::Font (closeFontHeight, juce::Font::bold));
+    g.setFont (JuceCompat::makeFont (closeFontHeight, juce::Font::bold));
     g.setColour (closeHovered ? closeHoverInk : ink.withAlpha (closeMarkAlpha));
     g.drawText ("X", closeButtonBounds, juce::Justification::centred, false);
 }

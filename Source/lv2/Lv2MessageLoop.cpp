@@ -18,7 +18,7 @@ namespace
             started.signal();
 
             while (! threadShouldExit())
-                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                if (! JuceCompat::dispatchNextMessage (true))
                     juce::Thread::sleep (1);
         }
 
@@ -90,7 +90,7 @@ namespace Lv2MessageLoop
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        while (JuceCompat::dispatchNextMessage (true))
         {
         }
     }

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "JuceCompat.h"
 
-namespace juce
-{
-    // The framework's own step of its message loop (juce_events).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <juce_events/juce_events.h>
 
 namespace orvant
 {

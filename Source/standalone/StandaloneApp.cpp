@@ -2,7 +2,9 @@
 // server where one runs and says how to let its muted input through.
 #include "standalone/StandaloneApp.h"
 
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+#include "JuceCompat.h"
+
+#include ORVANT_JUCE_PLUGIN_CLIENT_HEADERS
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 

@@ -1,5 +1,7 @@
 #include "EditorArtwork.h"
 
+#include "JuceCompat.h"
+
 namespace orvant
 {
 
@@ -73,9 +75,9 @@ juce::Font createTooltipFont()
 {
     for (const auto* family : { "Montserrat", "Avenir", "Arial" })
         if (isInstalled (family))
-            return juce::Font (family, tooltipFontHeight, juce::Font::plain);
+            return JuceCompat::makeFont (family, tooltipFontHeight, juce::Font::plain);
 
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), tooltipFontHeight, juce::Font::plain);
+    return JuceCompat::makeFont (tooltipFontHeight, juce::Font::plain);
 }
 
 } // namespace orvant

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JuceCompat.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <limits>
@@ -42,7 +44,7 @@ private:
     juce::Rectangle<float> keptInside() const noexcept;
 
     juce::Image bubbleImage;
-    juce::Font bubbleFont;
+    juce::Font bubbleFont = JuceCompat::makeFont (14.0f, juce::Font::plain);
     juce::String bubbleText;
     juce::Point<float> startAnchor;
     juce::Point<float> anchor;

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "JuceCompat.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
-
-namespace juce
-{
-    // The framework's own step of its message loop (juce_events); the tests are the message
-    // thread, and plug-in builds keep modal loops off, so they pump messages with it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 /** Runs the message loop on the test's (message) thread. */
 namespace MessageLoop
@@ -24,7 +19,8 @@ namespace MessageLoop
             if (juce::Time::getMillisecondCounter() >= end)
                 return false;
 
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
+            // The tests are the message thread, and plug-in builds keep modal loops off.
+            if (! orvant::JuceCompat::dispatchNextMessage (true))
                 juce::Thread::sleep (1);
         }
 

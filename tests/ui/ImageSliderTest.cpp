@@ -243,16 +243,18 @@ namespace
         HitCase { "rightOfIt", 31, 80, false }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+    juce::Font bubbleFont() { return orvant::JuceCompat::makeFont (12.0f, juce::Font::plain); }
+
     TEST (SliderTooltipOverlay, TheBubbleStaysInsideTheWindow)
     {
         Window window;
         const auto bubble = juce::Image (juce::Image::ARGB, 120, 80, true);
-        window.overlay.showTooltip (bubble, {}, "x", { 400.0f, 0.0f }, { 400.0f, 10.0f }, -1000.0f, 1000.0f);
+        window.overlay.showTooltip (bubble, bubbleFont(), "x", { 400.0f, 0.0f }, { 400.0f, 10.0f }, -1000.0f, 1000.0f);
 
         const auto drawn = window.overlay.getDrawnBounds();
         EXPECT_EQ (drawn, juce::Rectangle<int> (413 - 60, 0, 60, 40));
 
-        window.overlay.showTooltip (bubble, {}, "x", { 140.5f, 0.0f }, { 140.5f, 217.0f }, 217.0f, 312.0f);
+        window.overlay.showTooltip (bubble, bubbleFont(), "x", { 140.5f, 0.0f }, { 140.5f, 217.0f }, 217.0f, 312.0f);
         EXPECT_EQ (window.overlay.getDrawnBounds(), juce::Rectangle<int> (138, 181, 60, 40));
         EXPECT_EQ (window.overlay.getTextBounds(), juce::Rectangle<float> (140.5f, 173.0f, 52.0f, 36.0f));
 
@@ -264,7 +266,7 @@ namespace
     {
         SliderTooltipOverlay overlay;
         overlay.setSize (100, 100);
-        overlay.showTooltip (juce::Image (juce::Image::ARGB, 20, 20, true), {}, "x", {}, {}, 0.0f, 50.0f);
+        overlay.showTooltip (juce::Image (juce::Image::ARGB, 20, 20, true), bubbleFont(), "x", {}, {}, 0.0f, 50.0f);
         ASSERT_TRUE (overlay.isTooltipShowing());
 
         overlay.hideTooltip();

@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "ArtworkDrawing.h"
+#include "JuceCompat.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ namespace Artwork
                                                   bubble.getWidth() * 0.5f, bubble.getHeight() * 0.5f };
         drawHalf (bubble, std::floor (bubbleArea.getX()), std::floor (bubbleArea.getY()));
         g.setColour (juce::Colours::white);
-        g.setFont (juce::Font ("Liberation Sans", 12.0f, juce::Font::plain));
+        g.setFont (orvant::JuceCompat::makeFont ("Liberation Sans", 12.0f, juce::Font::plain));
         g.drawText ("Bright", bubbleArea.reduced (4.0f, 2.0f).translated (-2.0f, -10.0f), juce::Justification::centred, false);
 
         return preview;

@@ -1,10 +1,12 @@
 #include "ArtworkDrawing.h"
 
+#include "JuceCompat.h"
+
 namespace ArtworkDrawing
 {
     juce::Font lato (float height, const juce::String& style)
     {
-        juce::Font font ("Lato", height, juce::Font::plain);
+        auto font = orvant::JuceCompat::makeFont ("Lato", height, juce::Font::plain);
         font.setTypefaceStyle (style);
         return font;
     }
