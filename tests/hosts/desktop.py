@@ -19,6 +19,10 @@ class DesktopError(RuntimeError):
     pass
 
 
+class WindowGone(DesktopError):
+    """The window closed while it was looked at."""
+
+
 class Screenshot:
     """A picture of the whole screen, as the X server holds it (read from `xwd`)."""
 
@@ -107,6 +111,8 @@ class Window:
         text = self.desktop.output(["xwininfo", "-id", str(self.id)])
         values = {key: int(value) for key, value in
                   re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", text)}
+        if len(values) < 4:
+            raise WindowGone("window %d is gone" % self.id)
         return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
 
     @property
@@ -262,7 +268,14 @@ class Desktop:
     def menus_among(self, windows):
         """Of these top-level windows, those large enough to be the menu looked for rather than a
         tooltip (a host's tooltips are some 40 pixels high)."""
-        return [w for w in windows if Window(self, int(w)).size()[1] >= self.smallest_menu_height]
+        return [w for w in windows if self.height_of(w) >= self.smallest_menu_height]
+
+    def height_of(self, window_id):
+        """A window's height, or 0 once it has closed (a menu closes between listing and looking)."""
+        try:
+            return Window(self, int(window_id)).size()[1]
+        except WindowGone:
+            return 0
 
     smallest_menu_height = 60
 
