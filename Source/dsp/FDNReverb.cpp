@@ -1,4 +1,5 @@
 #include "FDNReverb.h"
+#include "FilterDesign.h"
 #include "ExactlyEqual.h"
 #include "Finite.h"
 #include "WideVectors.h"
@@ -23,7 +24,7 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     averageLineSeconds = reverb::LoopLines::averageNominalSeconds (sampleRate);
 
-    inputHighPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, inputHighPassHz));
+    inputHighPass.setCoefficients (juce::dsp::IIR::Coefficients<float> (FilterDesign::highPass (sampleRate, inputHighPassHz)));
     preDelay.setMaximumDelay (preDelayMaximumSamples);
     preDelay.setDelay (0.0f);
     earlyReflections.prepare (sampleRate);

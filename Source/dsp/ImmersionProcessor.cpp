@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "ImmersionProcessor.h"
+#include "FilterDesign.h"
 #include "Smoothing.h"
 #include "ToneControl.h"
 #include "WideVectors.h"
@@ -12,8 +13,6 @@ namespace orvant
 
 namespace
 {
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
     constexpr double depthRampSeconds = 0.1;
 
     /** One band's mid plus or minus its widened side. */
@@ -34,10 +33,10 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    const auto lowPassAtSplit = Coefficients::makeLowPass (sampleRate, lowSplitHz);
-    const auto highPassAtSplit = Coefficients::makeHighPass (sampleRate, lowSplitHz);
-    const auto midBandLowPass = Coefficients::makeLowPass (sampleRate, highSplitHz);
-    const auto highBandHighPass = Coefficients::makeHighPass (sampleRate, highSplitHz);
+    const auto lowPassAtSplit = FilterDesign::shared (FilterDesign::lowPass (sampleRate, lowSplitHz));
+    const auto highPassAtSplit = FilterDesign::shared (FilterDesign::highPass (sampleRate, lowSplitHz));
+    const auto midBandLowPass = FilterDesign::shared (FilterDesign::lowPass (sampleRate, highSplitHz));
+    const auto highBandHighPass = FilterDesign::shared (FilterDesign::highPass (sampleRate, highSplitHz));
 
     for (auto lane : { lowLeft, lowRight })
     {

@@ -1,4 +1,6 @@
 #include "SaturationProcessor.h"
+#include "PortableMath.h"
+#include "FilterDesign.h"
 #include "ExactlyEqual.h"
 #include "Finite.h"
 #include "Smoothing.h"
@@ -15,7 +17,6 @@ namespace orvant
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     constexpr double rampSeconds = 0.05;
     constexpr float lowShelfHz = 500.0f, highShelfHz = 2000.0f, shelfQ = 0.707f;
@@ -24,7 +25,7 @@ namespace
     constexpr float outputLimit = 2.0f;
 
 
-    float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
+    float gainFactor (float dB) { return PortableMath::decibelsToGain (dB, -100.0f); }
 
     /** The output gain and the limit, after the tilt. Written without std::isfinite so that
         loops over it vectorise. */
@@ -82,8 +83,8 @@ namespace
 SaturationProcessor::SaturationProcessor()
 {
     // Second-order sets from the start, so later rewrites in place never resize the filters.
-    lowShelfCoefficients = new Coefficients (ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
-    highShelfCoefficients = new Coefficients (ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
+    lowShelfCoefficients = new Coefficients (FilterDesign::lowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
+    highShelfCoefficients = new Coefficients (FilterDesign::highShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
 }
 
 void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -124,8 +125,8 @@ void SaturationProcessor::setHue (float newHue)
 void SaturationProcessor::updateTiltEQ()
 {
     const float t = (hue - 0.5f) * 2.0f;
-    *lowShelfCoefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
-    *highShelfCoefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
+    *lowShelfCoefficients = FilterDesign::lowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
+    *highShelfCoefficients = FilterDesign::highShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
     lowShelf.setCoefficients (*lowShelfCoefficients);
     highShelf.setCoefficients (*highShelfCoefficients);
 }

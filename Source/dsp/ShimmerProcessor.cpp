@@ -1,4 +1,5 @@
 #include "ShimmerProcessor.h"
+#include "FilterDesign.h"
 #include "ExactlyEqual.h"
 
 #include <algorithm>
@@ -54,17 +55,17 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    assignStage (inputAndOctaveBand, 0, *Coefficients::makeHighPass (sampleRate, inputHighPassHz));
-    assignStage (inputAndOctaveBand, 1, *Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)));
-    assignStage (inputAndOctaveBand, 2, *Coefficients::makeHighPass (sampleRate, octaveBandLowHz));
-    assignStage (inputAndOctaveBand, 3, *Coefficients::makeLowPass (sampleRate, octaveBandHighHz));
+    assignStage (inputAndOctaveBand, 0, Coefficients (FilterDesign::highPass (sampleRate, inputHighPassHz)));
+    assignStage (inputAndOctaveBand, 1, Coefficients (FilterDesign::lowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate))));
+    assignStage (inputAndOctaveBand, 2, Coefficients (FilterDesign::highPass (sampleRate, octaveBandLowHz)));
+    assignStage (inputAndOctaveBand, 3, Coefficients (FilterDesign::lowPass (sampleRate, octaveBandHighHz)));
 
-    const auto dcBlock = Coefficients::makeHighPass (sampleRate, dcBlockHz);
-    const auto lowPass5k = Coefficients::makeLowPass (sampleRate, octaveSmoothingHz);
-    assign (voiceLowPass, { leftLane, rightLane }, *Coefficients::makeLowPass (sampleRate, voiceLowPassHz));
+    const auto dcBlock = FilterDesign::shared (FilterDesign::highPass (sampleRate, dcBlockHz));
+    const auto lowPass5k = FilterDesign::shared (FilterDesign::lowPass (sampleRate, octaveSmoothingHz));
+    assign (voiceLowPass, { leftLane, rightLane }, Coefficients (FilterDesign::lowPass (sampleRate, voiceLowPassHz)));
     assign (voiceDcBlocks, { leftLane, rightLane, voice2Left, voice2Right }, *dcBlock);
     assign (rectifier1DcAndVoice2LowPass, { leftLane, rightLane }, *dcBlock);
-    assign (rectifier1DcAndVoice2LowPass, { voice2Left, voice2Right }, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
+    assign (rectifier1DcAndVoice2LowPass, { voice2Left, voice2Right }, Coefficients (FilterDesign::lowPass (sampleRate, outputLowPassHz)));
     assign (rectifier2Dc, { leftLane, rightLane }, *dcBlock);
     assign (octaveSmoothing1, { leftLane, rightLane }, *lowPass5k);
     assign (octaveSmoothing2, { leftLane, rightLane }, *lowPass5k);
@@ -94,10 +95,10 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (int distance = 0; distance < ringLength; ++distance)
         windowAtDistance[static_cast<size_t> (distance)] = grainWindow (distance % grainSize);
 
-    assignStage (outputShape, 0, *Coefficients::makeLowPass (sampleRate, outputLowPassHz));
-    assignStage (outputShape, 1, *Coefficients::makeNotch (sampleRate, notchHz, notchQ));
+    assignStage (outputShape, 0, Coefficients (FilterDesign::lowPass (sampleRate, outputLowPassHz)));
+    assignStage (outputShape, 1, Coefficients (FilterDesign::notch (sampleRate, notchHz, notchQ)));
     for (size_t k = 0; k < numAllpasses; ++k)
-        assignStage (allpassChain, k, *Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ));
+        assignStage (allpassChain, k, Coefficients (FilterDesign::allPass (sampleRate, allpassHz[k], allpassQ)));
 
     resetFilters();
 

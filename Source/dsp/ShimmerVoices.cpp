@@ -1,4 +1,5 @@
 #include "ShimmerProcessor.h"
+#include "PortableMath.h"
 
 #if ORVANT_SSE_KERNELS || ORVANT_AVX2_KERNELS
  #include <immintrin.h>
@@ -29,10 +30,10 @@ void ShimmerProcessor::placeVoices()
 float ShimmerProcessor::grainWindow (int phase) const noexcept
 {
     if (phase < fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (phase) / static_cast<float> (fadeLength));
+        return 0.5f - 0.5f * PortableMath::cos (pi * static_cast<float> (phase) / static_cast<float> (fadeLength));
 
     if (phase > grainSize - fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (grainSize - phase) / static_cast<float> (fadeLength));
+        return 0.5f - 0.5f * PortableMath::cos (pi * static_cast<float> (grainSize - phase) / static_cast<float> (fadeLength));
 
     return 1.0f;
 }

@@ -1,6 +1,8 @@
 #include <utility>
 
 #include "ToneControl.h"
+#include "PortableMath.h"
+#include "FilterDesign.h"
 
 namespace orvant
 {
@@ -8,7 +10,6 @@ namespace orvant
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     constexpr float peakHz = 9500.0f, peakQ = 1.0f, peakGainDb = -1.5f;
     constexpr float shelfQ = 0.707f;
@@ -33,7 +34,7 @@ namespace
         return new Coefficients (passThrough);
     }
 
-    float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
+    float gainFactor (float dB) { return PortableMath::decibelsToGain (dB, -100.0f); }
 }
 
 ToneControl::ToneControl()
@@ -60,7 +61,7 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    peakCoefficients = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
+    peakCoefficients = FilterDesign::shared (FilterDesign::peak (sampleRate, peakHz, peakQ, gainFactor (peakGainDb)));
 
     lowShelfGainDb.reset (sampleRate, glideSeconds);
     highShelfGainDb.reset (sampleRate, glideSeconds);
@@ -128,8 +129,8 @@ void ToneControl::updateFilters()
 void ToneControl::buildShelves()
 {
     // Written into the sets in place: no allocation, and the filters keep their state.
-    *lowShelfCoefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
-    *highShelfCoefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
+    *lowShelfCoefficients = FilterDesign::lowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
+    *highShelfCoefficients = FilterDesign::highShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
     shelvesBuilt = true;
     useCoefficients();
 }

@@ -1,6 +1,8 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "FDNReverb.h"
+#include "dsp/PortableMath.h"
+#include "dsp/FilterDesign.h"
 
 #include "dsp/ExactlyEqual.h"
 
@@ -12,7 +14,6 @@ namespace reference
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     constexpr double referenceRate = 48000.0;
     constexpr int preDelayMaximumSamples = 8820;
@@ -142,9 +143,9 @@ void FDNReverb::FDNDelayLine::prepare (const juce::dsp::ProcessSpec& spec, size_
     delay.setDelay (baseDelay);
 
     // Coefficients first, so preparing sizes each filter's state for second order.
-    prepareFilter (lowShelf, Coefficients::makeLowShelf (spec.sampleRate, lowShelfHz, shelfQ, unityGain), spec);
-    prepareFilter (peak, Coefficients::makePeakFilter (spec.sampleRate, peakHz, peakQ, unityGain), spec);
-    prepareFilter (highShelf, Coefficients::makeHighShelf (spec.sampleRate, dampingShelfHz, shelfQ, unityGain), spec);
+    prepareFilter (lowShelf, orvant::FilterDesign::shared (orvant::FilterDesign::lowShelf (spec.sampleRate, lowShelfHz, shelfQ, unityGain)), spec);
+    prepareFilter (peak, orvant::FilterDesign::shared (orvant::FilterDesign::peak (spec.sampleRate, peakHz, peakQ, unityGain)), spec);
+    prepareFilter (highShelf, orvant::FilterDesign::shared (orvant::FilterDesign::highShelf (spec.sampleRate, dampingShelfHz, shelfQ, unityGain)), spec);
 }
 
 void FDNReverb::FDNDelayLine::reset()
@@ -239,12 +240,12 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
         delayLines[l].prepare (spec, static_cast<size_t> (nominal + adjustment));
     }
 
-    prepareSharedPair (inputHighPassLeft, inputHighPassRight, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
-    prepareFilter (outputHighPass, Coefficients::makeHighPass (sampleRate, outputHighPassHz), spec);
+    prepareSharedPair (inputHighPassLeft, inputHighPassRight, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, inputHighPassHz)), spec);
+    prepareFilter (outputHighPass, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, outputHighPassHz)), spec);
 
     configureERTaps();
 
-    prepareSharedPair (erLowPassLeft, erLowPassRight, Coefficients::makeLowPass (sampleRate, erLowPassHz), spec);
+    prepareSharedPair (erLowPassLeft, erLowPassRight, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, erLowPassHz)), spec);
 
     updateFeedbackMatrix();
     reset();
@@ -328,7 +329,7 @@ void FDNReverb::setDecayTime (float seconds)
 
     const float averageLength = totalLength / static_cast<float> (numLines);
     const float averageSeconds = averageLength / static_cast<float> (sampleRate);
-    const float gain = juce::jlimit (0.0f, maximumFeedbackGain, std::exp (lnOneThousandth * averageSeconds / decay));
+    const float gain = juce::jlimit (0.0f, maximumFeedbackGain, orvant::PortableMath::exp (lnOneThousandth * averageSeconds / decay));
 
     feedbackGains.fill (gain);
 }
@@ -336,8 +337,8 @@ void FDNReverb::setDecayTime (float seconds)
 void FDNReverb::setDamping (float amount)
 {
     const float dB = juce::jmap (amount, 0.0f, 1.0f, 0.0f, fullDampingDb);
-    const float gain = juce::Decibels::decibelsToGain (dB, -100.0f);
-    const auto values = ArrayCoefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, gain);
+    const float gain = orvant::PortableMath::decibelsToGain (dB, -100.0f);
+    const auto values = orvant::FilterDesign::highShelf (sampleRate, dampingShelfHz, shelfQ, gain);
 
     // Written into each line's existing set: no allocation on the audio thread, state kept.
     for (auto& line : delayLines)

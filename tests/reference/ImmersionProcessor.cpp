@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ImmersionProcessor.h"
+#include "dsp/FilterDesign.h"
 
 namespace reference
 {
@@ -39,10 +40,10 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    preparePair (lowBandLowPass.left, lowBandLowPass.right, Coefficients::makeLowPass (sampleRate, lowSplitHz), spec);
-    preparePair (splitHighPass.left, splitHighPass.right, Coefficients::makeHighPass (sampleRate, lowSplitHz), spec);
-    preparePair (midBandLowPass.left, midBandLowPass.right, Coefficients::makeLowPass (sampleRate, highSplitHz), spec);
-    preparePair (highBandHighPass.left, highBandHighPass.right, Coefficients::makeHighPass (sampleRate, highSplitHz), spec);
+    preparePair (lowBandLowPass.left, lowBandLowPass.right, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, lowSplitHz)), spec);
+    preparePair (splitHighPass.left, splitHighPass.right, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, lowSplitHz)), spec);
+    preparePair (midBandLowPass.left, midBandLowPass.right, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, highSplitHz)), spec);
+    preparePair (highBandHighPass.left, highBandHighPass.right, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, highSplitHz)), spec);
 
     depth.reset (sampleRate, depthRampSeconds);
     startAtDepth = true;   // the next block takes its depth at once, whatever the last run left

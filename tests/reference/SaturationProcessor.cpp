@@ -1,6 +1,8 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "SaturationProcessor.h"
+#include "dsp/PortableMath.h"
+#include "dsp/FilterDesign.h"
 
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace reference
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     constexpr double rampSeconds = 0.05;
     constexpr float lowShelfHz = 500.0f, highShelfHz = 2000.0f, shelfQ = 0.707f;
@@ -22,14 +23,14 @@ namespace
     constexpr float clippedShare = 0.9f, envelopeShare = 0.1f, outputScale = 0.85f;
     constexpr float outputLimit = 2.0f;
 
-    float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
+    float gainFactor (float dB) { return orvant::PortableMath::decibelsToGain (dB, -100.0f); }
 }
 
 SaturationProcessor::SaturationProcessor()
 {
     // Second-order sets from the start, so later rewrites in place never resize the filters.
-    lowShelf.coefficients = new Coefficients (ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
-    highShelf.coefficients = new Coefficients (ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
+    lowShelf.coefficients = new Coefficients (orvant::FilterDesign::lowShelf (sampleRate, lowShelfHz, shelfQ, 1.0f));
+    highShelf.coefficients = new Coefficients (orvant::FilterDesign::highShelf (sampleRate, highShelfHz, shelfQ, 1.0f));
 }
 
 void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -64,8 +65,8 @@ void SaturationProcessor::setHue (float newHue)
 void SaturationProcessor::updateTiltEQ()
 {
     const float t = (hue - 0.5f) * 2.0f;
-    *lowShelf.coefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
-    *highShelf.coefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
+    *lowShelf.coefficients = orvant::FilterDesign::lowShelf (sampleRate, lowShelfHz, shelfQ, gainFactor (lowTiltDb * t));
+    *highShelf.coefficients = orvant::FilterDesign::highShelf (sampleRate, highShelfHz, shelfQ, gainFactor (highTiltDb * t));
 }
 
 std::pair<float, float> SaturationProcessor::clipLimits (float d) const noexcept

@@ -1,6 +1,8 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "ShimmerProcessor.h"
+#include "dsp/PortableMath.h"
+#include "dsp/FilterDesign.h"
 
 #include "dsp/ExactlyEqual.h"
 
@@ -58,16 +60,16 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    share ({ &inputHighPass[0], &inputHighPass[1] }, Coefficients::makeHighPass (sampleRate, inputHighPassHz), spec);
-    share ({ &inputLowPass[0], &inputLowPass[1] }, Coefficients::makeLowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate)), spec);
-    share ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, Coefficients::makeHighPass (sampleRate, octaveBandLowHz), spec);
-    share ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, Coefficients::makeLowPass (sampleRate, octaveBandHighHz), spec);
+    share ({ &inputHighPass[0], &inputHighPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, inputHighPassHz)), spec);
+    share ({ &inputLowPass[0], &inputLowPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, cutoffBelowNyquist (inputLowPassHz, sampleRate))), spec);
+    share ({ &octaveBandHighPass[0], &octaveBandHighPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, octaveBandLowHz)), spec);
+    share ({ &octaveBandLowPass[0], &octaveBandLowPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, octaveBandHighHz)), spec);
     share ({ &octaveSmoothing[0], &octaveSmoothing[1], &octaveSmoothing[2], &octaveSmoothing[3] },
-           Coefficients::makeLowPass (sampleRate, octaveSmoothingHz), spec);
+           orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, octaveSmoothingHz)), spec);
     share ({ &rectifierDcBlock[0], &rectifierDcBlock[1], &rectifierDcBlock[2], &rectifierDcBlock[3] },
-           Coefficients::makeHighPass (sampleRate, dcBlockHz), spec);
+           orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, dcBlockHz)), spec);
     share ({ &voiceDcBlock[0], &voiceDcBlock[1], &voiceDcBlock[2], &voiceDcBlock[3] },
-           Coefficients::makeHighPass (sampleRate, dcBlockHz), spec);
+           orvant::FilterDesign::shared (orvant::FilterDesign::highPass (sampleRate, dcBlockHz)), spec);
 
     ringBuffer.setSize (2, ringLength);
     ringBuffer.clear();
@@ -87,13 +89,13 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     fadeLength = juce::jlimit (8, grainSize / 2, fadeLength);
     placeVoices();
 
-    share ({ &outputLowPass[0], &outputLowPass[1] }, Coefficients::makeLowPass (sampleRate, outputLowPassHz), spec);
-    share ({ &voice2LowPass[0], &voice2LowPass[1] }, Coefficients::makeLowPass (sampleRate, outputLowPassHz), spec);
-    share ({ &outputNotch[0], &outputNotch[1] }, Coefficients::makeNotch (sampleRate, notchHz, notchQ), spec);
-    share ({ &voiceLowPass[0], &voiceLowPass[1] }, Coefficients::makeLowPass (sampleRate, voiceLowPassHz), spec);
+    share ({ &outputLowPass[0], &outputLowPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, outputLowPassHz)), spec);
+    share ({ &voice2LowPass[0], &voice2LowPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, outputLowPassHz)), spec);
+    share ({ &outputNotch[0], &outputNotch[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::notch (sampleRate, notchHz, notchQ)), spec);
+    share ({ &voiceLowPass[0], &voiceLowPass[1] }, orvant::FilterDesign::shared (orvant::FilterDesign::lowPass (sampleRate, voiceLowPassHz)), spec);
 
     for (size_t k = 0; k < numAllpasses; ++k)
-        share ({ &allpassLeft[k], &allpassRight[k] }, Coefficients::makeAllPass (sampleRate, allpassHz[k], allpassQ), spec);
+        share ({ &allpassLeft[k], &allpassRight[k] }, orvant::FilterDesign::shared (orvant::FilterDesign::allPass (sampleRate, allpassHz[k], allpassQ)), spec);
 
     const auto rate = static_cast<float> (sampleRate);
 
@@ -146,10 +148,10 @@ std::pair<float, float> ShimmerProcessor::applyWidth (float left, float right) c
 float ShimmerProcessor::grainWindow (int phase) const noexcept
 {
     if (phase < fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (phase) / static_cast<float> (fadeLength));
+        return 0.5f - 0.5f * orvant::PortableMath::cos (pi * static_cast<float> (phase) / static_cast<float> (fadeLength));
 
     if (phase > grainSize - fadeLength)
-        return 0.5f - 0.5f * std::cos (pi * static_cast<float> (grainSize - phase) / static_cast<float> (fadeLength));
+        return 0.5f - 0.5f * orvant::PortableMath::cos (pi * static_cast<float> (grainSize - phase) / static_cast<float> (fadeLength));
 
     return 1.0f;
 }

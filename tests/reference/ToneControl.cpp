@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "ToneControl.h"
+#include "dsp/PortableMath.h"
+#include "dsp/FilterDesign.h"
 
 namespace reference
 {
@@ -10,7 +12,6 @@ namespace reference
 namespace
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     constexpr float peakHz = 9500.0f, peakQ = 1.0f, peakGainDb = -1.5f;
     constexpr float shelfQ = 0.707f;
@@ -33,7 +34,7 @@ namespace
         return new Coefficients (std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f });
     }
 
-    float gainFactor (float dB) { return juce::Decibels::decibelsToGain (dB, -100.0f); }
+    float gainFactor (float dB) { return orvant::PortableMath::decibelsToGain (dB, -100.0f); }
 }
 
 ToneControl::ToneControl()
@@ -47,7 +48,7 @@ void ToneControl::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
 
     peakLeft.coefficients = peakRight.coefficients
-        = Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, gainFactor (peakGainDb));
+        = orvant::FilterDesign::shared (orvant::FilterDesign::peak (sampleRate, peakHz, peakQ, gainFactor (peakGainDb)));
 
     for (auto* filter : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight, &peakLeft, &peakRight })
         filter->prepare (spec);
@@ -114,8 +115,8 @@ void ToneControl::updateFilters()
 void ToneControl::buildShelves()
 {
     // Written into the shared sets in place: no allocation, and the filters keep their state.
-    *lowShelfLeft.coefficients = ArrayCoefficients::makeLowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
-    *highShelfLeft.coefficients = ArrayCoefficients::makeHighShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
+    *lowShelfLeft.coefficients = orvant::FilterDesign::lowShelf (sampleRate, lowShelfFreq, shelfQ, gainFactor (lowShelfGain));
+    *highShelfLeft.coefficients = orvant::FilterDesign::highShelf (sampleRate, highShelfFreq, shelfQ, gainFactor (highShelfGain));
     shelvesBuilt = true;
 }
 

@@ -1,4 +1,5 @@
 #include "EarlyReflections.h"
+#include "../FilterDesign.h"
 #include "../WideVectors.h"
 
 #include <limits>
@@ -44,7 +45,7 @@ namespace reverb
                     shortestTap = tap;
         }
 
-        lowPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, lowPassHz));
+        lowPass.setCoefficients (juce::dsp::IIR::Coefficients<float> (FilterDesign::lowPass (sampleRate, lowPassHz)));
     }
 
     void EarlyReflections::reset() noexcept

@@ -1,4 +1,5 @@
 #include "FeedbackMatrix.h"
+#include "../PortableMath.h"
 #include "../Finite.h"
 #include "../WideKernels.h"
 #include "../WideVectors.h"
@@ -55,7 +56,7 @@ namespace reverb
             return;
 
         lastDecayTime = decay;
-        gains.fill (juce::jlimit (0.0f, maximumGain, std::exp (lnOneThousandth * averageLineSeconds / decay)));
+        gains.fill (juce::jlimit (0.0f, maximumGain, PortableMath::exp (lnOneThousandth * averageLineSeconds / decay)));
     }
 
     // The product needs no earlier sample: it runs over many samples at once.

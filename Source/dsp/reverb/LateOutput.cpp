@@ -1,4 +1,5 @@
 #include "LateOutput.h"
+#include "../FilterDesign.h"
 #include "../WideVectors.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ namespace reverb
 
     void LateOutput::prepare (double sampleRate)
     {
-        prepareWith ({ &outputHighPass }, *juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, highPassHz));
+        prepareWith ({ &outputHighPass }, juce::dsp::IIR::Coefficients<float> (FilterDesign::highPass (sampleRate, highPassHz)));
     }
 
     void LateOutput::reset() noexcept

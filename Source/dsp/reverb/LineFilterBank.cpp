@@ -1,4 +1,6 @@
 #include "LineFilterBank.h"
+#include "../PortableMath.h"
+#include "../FilterDesign.h"
 #include "../Finite.h"
 #include "../WideKernels.h"
 #include "../WideVectors.h"
@@ -45,17 +47,17 @@ namespace reverb
     void LineFilterBank::prepare (double rate)
     {
         sampleRate = rate;
-        setSection (lowShelf, *Coefficients::makeLowShelf (sampleRate, lowShelfHz, shelfQ, unityGain));
-        setSection (peak, *Coefficients::makePeakFilter (sampleRate, peakHz, peakQ, unityGain));
-        dampingCoefficients = Coefficients::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, unityGain);
+        setSection (lowShelf, Coefficients (FilterDesign::lowShelf (sampleRate, lowShelfHz, shelfQ, unityGain)));
+        setSection (peak, Coefficients (FilterDesign::peak (sampleRate, peakHz, peakQ, unityGain)));
+        dampingCoefficients = FilterDesign::shared (FilterDesign::highShelf (sampleRate, dampingShelfHz, shelfQ, unityGain));
         setSection (highShelf, *dampingCoefficients);
     }
 
     void LineFilterBank::setDamping (float amount)
     {
         const float dB = juce::jmap (amount, 0.0f, 1.0f, 0.0f, fullDampingDb);
-        const float gain = juce::Decibels::decibelsToGain (dB, -100.0f);
-        const auto values = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, dampingShelfHz, shelfQ, gain);
+        const float gain = PortableMath::decibelsToGain (dB, -100.0f);
+        const auto values = FilterDesign::highShelf (sampleRate, dampingShelfHz, shelfQ, gain);
 
         // Normalised by the framework into the set made in prepare: no allocation on the audio
         // thread, and the filters' state is kept.
