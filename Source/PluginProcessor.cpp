@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
+#include "Utf8.h"
 
 #include <cmath>
 #include <string_view>
@@ -79,8 +80,9 @@ namespace
         return digits.length() > longestUsableExponentDigits;
     }
 
-    /** The framework's wrapper checks ("VC2!", a length, then XML), plus valid UTF-8: JUCE's XML
-        parser reads past the end of a buffer whose last characters are broken UTF-8 sequences. */
+    /** The framework's wrapper checks ("VC2!", a length, then XML), plus well-formed UTF-8: JUCE's
+        XML parser reads past the end of a buffer whose last characters are broken UTF-8 sequences,
+        and JUCE 8's own check lets some of those through. */
     bool isReadableStateBlob (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
@@ -98,7 +100,7 @@ namespace
         const auto available = static_cast<juce::uint32> (sizeInBytes - headerSize);
         const auto xmlBytes = static_cast<int> (juce::jmin (announced, available));
 
-        return xmlBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes + headerSize, xmlBytes)
+        return xmlBytes > 0 && Utf8::isWellFormed (bytes + headerSize, xmlBytes)
                && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
     }
 
@@ -356,13 +358,13 @@ juce::AudioProcessorEditor* ORVANTAudioProcessor::createEditor()
 void ORVANTAudioProcessor::checkForAnnouncements (std::function<void()> whenDone)
 {
     // The client goes with the processor and delivers nothing after it, so `this` is still here.
-    announcementClient.fetch ([this, whenDone = std::move (whenDone)] (std::optional<std::vector<Announcement>> fetched)
+    announcementClient.fetch ([this, done = std::move (whenDone)] (std::optional<std::vector<Announcement>> fetched)
     {
         if (fetched.has_value())
             announcements = std::move (*fetched);
 
-        if (whenDone)
-            whenDone();
+        if (done)
+            done();
     });
 }
 

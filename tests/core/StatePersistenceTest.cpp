@@ -142,6 +142,14 @@ namespace
         return block;
     }
 
+    /** An input the state fuzzer found, kept in its corpus. */
+    juce::MemoryBlock fuzzerFinding (const char* name)
+    {
+        juce::MemoryBlock block;
+        juce::File (ORVANT_PROJECT_ROOT).getChildFile ("tests/fuzz/corpus").getChildFile (name).loadFileAsData (block);
+        return block;
+    }
+
     juce::MemoryBlock withWrongMagic()
     {
         auto block = stateFromXml (R"(<Parameters><PARAM id="hue" value="0.1"/></Parameters>)");
@@ -157,6 +165,9 @@ namespace
         RejectedCase { "otherRootTag", stateFromXml (R"(<OtherPlugin><PARAM id="hue" value="0.1"/></OtherPlugin>)") },
         RejectedCase { "notXml", bytes ({ 'V', 'C', '2', '!', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o' }) },
         RejectedCase { "brokenUtf8AtTheEnd", bytes ({ 'V', 'C', '2', '!', 12, 0, 0, 0, '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0xf0 }) },
+        // Found by the state fuzzer under JUCE 8, whose own check lets lead bytes without their
+        // continuations through: its parser then read past the buffer, reading the header.
+        RejectedCase { "leadBytesWithoutContinuationsInTheHeader", fuzzerFinding ("lead-bytes-in-the-header-found-under-juce-8.state") },
         // JUCE 7's XML parser never returns from this one (found by the state fuzzer).
         RejectedCase { "processingInstructionInTheContent",
                        rawState (R"(<?xml version="1.0"?> <Parameters><?xml version="1.0"?> id="hue"/><PARAM id="hue" value="0.1"/></Parameters>)") }),
