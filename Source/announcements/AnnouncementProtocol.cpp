@@ -1,5 +1,7 @@
 #include "AnnouncementProtocol.h"
 
+#include "Utf8.h"
+
 #include <cstring>
 #include <limits>
 
@@ -41,6 +43,7 @@ namespace AnnouncementProtocol
     {
         int depth = 0, digits = 0;
         bool inExponent = false;
+        bool minusWantsDigit = false;   // JUCE 8's parser takes whatever follows a minus as its first digit
         juce::juce_wchar quote = 0;   // the quote that opened the string being read, 0 outside one
         bool escaped = false;
 
@@ -58,6 +61,14 @@ namespace AnnouncementProtocol
                 continue;
             }
 
+            if (minusWantsDigit && ! juce::CharacterFunctions::isWhitespace (c))
+            {
+                if (! juce::CharacterFunctions::isDigit (c))
+                    return false;
+
+                minusWantsDigit = false;
+            }
+
             if (juce::CharacterFunctions::isDigit (c))
             {
                 if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
@@ -71,7 +82,9 @@ namespace AnnouncementProtocol
             inExponent = signOfExponent || c == 'e' || c == 'E';
             digits = 0;
 
-            if (c == '"' || c == '\'')
+            if (c == '-' && ! signOfExponent)
+                minusWantsDigit = true;
+            else if (c == '"' || c == '\'')
                 quote = c;
             else if ((c == '[' || c == '{') && ++depth > maxNestingDepth)
                 return false;
@@ -90,8 +103,10 @@ namespace AnnouncementProtocol
         if (body.isEmpty())
             return std::nullopt;
 
-        // The framework's parser reads on past a zero byte, where the limits check stops.
-        if (std::memchr (bytes, 0, static_cast<size_t> (size)) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, size))
+        // The framework's parser reads on past a zero byte, where the limits check stops; and text
+        // that is not well-formed UTF-8 (which JUCE 8's own check can let through) is read
+        // differently by the two, so a number the check saw inside a string reaches the parser.
+        if (std::memchr (bytes, 0, static_cast<size_t> (size)) != nullptr || ! Utf8::isWellFormed (bytes, size))
             return std::nullopt;
 
         return parseAnnouncementList (juce::String::fromUTF8 (bytes, size));

@@ -50,7 +50,8 @@ namespace AnnouncementProtocol
     /** Whether JSON text stays within what the framework's parser handles safely: no array or
         object deeper than maxNestingDepth (it recurses once per level, and a body of nothing but
         brackets overflows the stack of the thread that reads it), no number with a longer run of
-        digits than it can add up. One pass, no recursion: it runs before the parser sees the text. */
+        digits than it can add up, no minus sign but before a number's digits. One pass, no
+        recursion: it runs before the parser sees the text. */
     bool staysWithinParserLimits (const juce::String& json);
 }
 

@@ -126,7 +126,11 @@ namespace
         LimitCase { "nineteenDigits", R"({"announcements":[{"id":9999999999999999999}]})", false, {} },
         LimitCase { "digitsInAString", R"({"announcements":[{"id":"99999999999999999999999999"}]})", true, { "99999999999999999999999999" } },
         LimitCase { "longExponent", R"({"announcements":[{"id":"a","n":1e-2147483649}]})", false, {} },
-        LimitCase { "shortExponent", R"({"announcements":[{"id":"a","n":1.5e-300}]})", true, { "a" } }),
+        LimitCase { "shortExponent", R"({"announcements":[{"id":"a","n":1.5e-300}]})", true, { "a" } },
+        LimitCase { "negativeNumber", R"({"announcements":[{"id":"a","n":- 123456789012345678}]})", true, { "a" } },
+        // Found by the fuzzer under JUCE 8, which reads the brace as the number's first digit (75).
+        LimitCase { "minusBeforeABrace", R"({"announcements":[{"id":"a","n":-{444444442444444442}]})", false, {} },
+        LimitCase { "minusInAString", withTitle (R"("-{")"), true, { "a" } }),
         [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     // Found by the fuzzer: the framework's text reading steps over a broken UTF-8 sequence, and over
@@ -139,7 +143,10 @@ namespace
         ASSERT_TRUE (parsed.has_value());
         EXPECT_EQ (ids (*parsed), std::vector<juce::String> { juce::CharPointer_UTF8 ("caf\xc3\xa9") });
 
-        for (const auto* broken : { "{\"announcements\":[{\"id\":\"\xff\xff\xff\"}]}", "{\"announcements\":[]}\xe2\x82" })
+        // The last found under JUCE 8, whose own check passes a lead byte before a quote: its parser
+        // then ends the string elsewhere and adds up the "string" of digits in an int64 past its range.
+        for (const auto* broken : { "{\"announcements\":[{\"id\":\"\xff\xff\xff\"}]}", "{\"announcements\":[]}\xe2\x82",
+                                    "{\"announcements\":[{\"titl\xe5\": \"a\", \"id\": \"9999999999999999999999\"}]}" })
             EXPECT_FALSE (AnnouncementProtocol::parseAnnouncementList (juce::MemoryBlock (broken, std::strlen (broken))).has_value()) << broken;
 
         const char withZeroByte[] = "{\"announcements\":[{\"id\":\"a\"}]}\0 99999999999999999999999";
