@@ -151,16 +151,16 @@ void AnnouncementClient::fetch (ListHandler onList)
 {
     const juce::URL url (AnnouncementProtocol::checkUrl (serverBase, fingerprint));
 
-    enqueue ([url, onList = std::move (onList), to = delivery] (Worker& w)
+    enqueue ([url, handler = std::move (onList), to = delivery] (Worker& w)
     {
         // Read on the worker too: a large body is no work for the host's window.
         const auto body = w.http.request (url, BoundedHttp::Method::get, limits);
         auto list = body.has_value() ? AnnouncementProtocol::parseAnnouncementList (*body) : std::nullopt;
 
-        w.post ([onList, to, list = std::move (list)]
+        w.post ([handler, to, parsed = std::move (list)]
         {
             if (to->open)
-                onList (list);
+                handler (parsed);
         });
     });
 }
