@@ -1,4 +1,5 @@
 #include "dsp/LagrangeDelay.h"
+#include "reference/LagrangeDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -24,8 +25,9 @@ namespace
 
     class LagrangeDelayLine : public ::testing::TestWithParam<DelayCase> {};
 
-    // Through several laps of the buffer, so every write position meets the delay; the longest
-    // delays read the samples on either side of the buffer's end.
+    // JUCE 7.0.5's line, which the pre-delay has always matched: through several laps of the
+    // buffer, so every write position meets the delay; the longest delays read the samples on
+    // either side of the buffer's end.
     TEST_P (LagrangeDelayLine, GivesTheFrameworksLineSamples)
     {
         const auto c = GetParam();
@@ -34,10 +36,17 @@ namespace
         fast.setMaximumDelay (longest);
         fast.setDelay (c.delay);
 
+        reference::LagrangeDelayLine plain;
+        plain.setMaximumDelayInSamples (longest);
+        plain.setDelay (c.delay);
+
+       #if JUCE_MAJOR_VERSION < 8
+        // The plain form is the framework's line, where the framework is the version it writes out.
         juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> framework;
         framework.setMaximumDelayInSamples (longest);
         framework.prepare ({ 48000.0, 512, 1 });
         framework.setDelay (c.delay);
+       #endif
 
         std::mt19937 random (3);
         std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
@@ -52,8 +61,13 @@ namespace
 
             for (size_t i = 0; i < in.size(); ++i)
             {
+                plain.pushSample (in[i]);
+                ASSERT_EQ (out[i], plain.popSample()) << "sample " << done + static_cast<int> (i);
+
+               #if JUCE_MAJOR_VERSION < 8
                 framework.pushSample (0, in[i]);
-                ASSERT_EQ (out[i], framework.popSample (0)) << "sample " << done + static_cast<int> (i);
+                ASSERT_EQ (out[i], framework.popSample (0)) << "the framework's, sample " << done + static_cast<int> (i);
+               #endif
             }
         }
     }

@@ -205,7 +205,6 @@ void FDNReverb::prepare (const juce::dsp::ProcessSpec& spec)
     walkExcursion = walkExcursionSeconds * static_cast<float> (sampleRate);
 
     preDelayLine.setMaximumDelayInSamples (preDelayMaximumSamples);
-    preDelayLine.prepare (spec);
     preDelayLine.setDelay (0.0f);
 
     for (size_t i = 0; i < numDiffusionSteps; ++i)
@@ -410,8 +409,8 @@ void FDNReverb::processSample (float& left, float& right, float width)
     const float xR = inputHighPassRight.processSample (finiteOrZero (right));
     const float m = (xL + xR) * 0.5f;
 
-    preDelayLine.pushSample (0, m);
-    const float e = preDelayLine.popSample (0);
+    preDelayLine.pushSample (m);
+    const float e = preDelayLine.popSample();
 
     float erL = 0.0f, erR = 0.0f;
 

@@ -2,6 +2,8 @@
 // product's fast forms must match sample for sample. Built only into the tests.
 #pragma once
 
+#include "LagrangeDelayLine.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -123,7 +125,7 @@ private:
     void updateRandomWalks();
 
     double sampleRate = 44100.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+    LagrangeDelayLine preDelayLine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preDelaySamples { 0.0f };
     std::array<DiffusionStep, numDiffusionSteps> diffusionSteps;
     DiffusionStep feedbackDiffusionStep;   // step 0's second pass, on the feedback vector
