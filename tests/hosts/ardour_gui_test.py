@@ -254,9 +254,23 @@ class ArdourGui:
         x, y, w, h = self.window.info()
         return (x, y + self.toolbar, w, h - self.toolbar)
 
-    def window_menu(self, *keys):
+    def window_menu(self, *keys, attempts=3):
         """Opens the window's menu and presses `keys` in it; each "Right" waits for its submenu, so
-        a busy machine's slow menu takes no key meant for the next one."""
+        a busy machine's slow menu takes no key meant for the next one. Now and then a submenu
+        opened from the keyboard drops the keys that follow (the pointer rests on its parent), so
+        a menu left open is closed and the keys pressed again: every choice here is one that may
+        be made twice."""
+        for attempt in range(attempts):
+            try:
+                self.press_in_window_menu(keys)
+                return
+            except DesktopError:
+                if attempt == attempts - 1:
+                    raise
+                self.desktop.key(*(["Escape"] * (1 + keys.count("Right"))))
+                self.desktop.wait_for_no_popup()
+
+    def press_in_window_menu(self, keys):
         x, y = self.on_faceplate(BARE_FACEPLATE)
         self.desktop.popup_after(lambda: self.desktop.click(x, y, button=3))
         menus = 1
@@ -265,7 +279,7 @@ class ArdourGui:
             if key == "Right":
                 menus += 1
                 self.desktop.wait_for_menus(menus)
-        self.desktop.wait_for_no_popup()
+        self.desktop.wait_for_no_popup(timeout=5)
 
     def menu_at(self, design_point):
         """Right-clicks the faceplate there: the menu's bounds and the pointer, then the menu closed.
