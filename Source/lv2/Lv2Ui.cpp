@@ -188,7 +188,6 @@ namespace
                 if (idlesUntilShrinkCheck > 0 && --idlesUntilShrinkCheck == 0
                     && embedded->shrinkHostTowards (wantedPhysicalSize()) && --shrinkRequestsLeft > 0)
                     idlesUntilShrinkCheck = shrinkCheckIdles;
-            shrinkRequestsLeft = shrinkRequests;
             }
 
             return 0;
