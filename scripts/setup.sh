@@ -6,11 +6,21 @@
 # Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 
+# Debian 12 and 13 name some packages differently: the web view JUCE's headers expect, clang's
+# sanitizer runtime, and JACK's command-line tools (part of jackd2 on 12). On Debian 12 the tests
+# also make a Debian 13 root (debootstrap).
+. /etc/os-release
+case "${VERSION_CODENAME:-}" in
+    bookworm) webkit=libwebkit2gtk-4.0-dev clang_runtime=libclang-rt-14-dev release_tools=debootstrap ;;
+    trixie)   webkit=libwebkit2gtk-4.1-dev clang_runtime=libclang-rt-19-dev release_tools=jack-example-tools ;;
+    *) echo "setup: Debian 12 (bookworm) or 13 (trixie) expected, found ${PRETTY_NAME:-an unknown system}" >&2; exit 1 ;;
+esac
+
 packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools lv2-dev
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
-    libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev libjpeg-dev libpng-dev
+    libgl-dev libgtk-3-dev "$webkit" libjpeg-dev libpng-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
     libflac-dev libvorbis-dev zlib1g-dev
     sox python3
@@ -22,9 +32,11 @@ test_packages=(
     xvfb xauth x11-utils x11-apps xdotool openbox   # a desktop like a user's: an X server, a window manager, pictures of it
     lilv-utils sordi liblilv-dev valgrind
     lintian                  # Debian's checks of the package
-    clang libclang-rt-14-dev
+    clang "$clang_runtime"
+    gdb                      # the Ardour suite's backtraces of a crashed Ardour
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
     dragonfly-reverb-lv2 calf-plugins   # the reverbs bench/peer-compare.sh measures ORVANT against
+    $release_tools
 )
 
 case "${1:-}" in
