@@ -135,7 +135,7 @@ class ArdourGui:
     def __init__(self, scratch, desktop):
         self.scratch, self.desktop = scratch, desktop
         self.headless = headless.Ardour(scratch, FORMAT, BUNDLE)
-        config = os.path.join(self.headless.home, ".config", "ardour7")
+        config = os.path.join(self.headless.home, ".config", headless.ARDOUR_CONFIG_FOLDER)
         for name, text in (("config", ARDOUR_CONFIG), ("ui_config", ARDOUR_UI_CONFIG)):
             with open(os.path.join(config, name), "w", encoding="utf-8") as file:
                 file.write(text)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""ORVANT in a real DAW: Debian's Ardour 7.3, headless (ardour7-lua with its Dummy backend), from a
-scratch home. Each step is one Ardour process running one of the Lua scripts in ardour/: a session is
-made, saved, closed and opened again in a new process, as a user's project is.
+"""ORVANT in a real DAW: Debian's Ardour (7.3 on Debian 12, 8.12 on 13), headless (its luasession,
+as ardour7-lua runs it, with its Dummy backend), from a scratch home. Each step is one Ardour
+process running one of the Lua scripts in ardour/: a session is made, saved, closed and opened
+again in a new process, as a user's project is.
 
 Every step runs under gdb, so a crash comes with the backtrace of the thread that crashed; export
 steps run with glibc's heap checks on, so a heap fault is caught where it happens rather than in a
@@ -30,7 +31,18 @@ import xml.etree.ElementTree as ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 LUA_DIR = os.path.join(HERE, "ardour")
 PREVIOUS_BUILD_SESSIONS = os.path.join(HERE, "ardour", "previous-build")
-ARDOUR_LIBRARIES = "/usr/lib/ardour7"
+
+
+def installed_ardour_version():
+    """Debian's Ardour names its folders by its major version: 7 on Debian 12, 8 on Debian 13."""
+    versions = [int(m.group(1)) for m in (re.fullmatch(r"ardour(\d+)", d) for d in os.listdir("/usr/lib")) if m]
+    return max(versions, default=7)
+
+
+ARDOUR_VERSION = installed_ardour_version()
+ARDOUR_LIBRARIES = "/usr/lib/ardour%d" % ARDOUR_VERSION
+# Ardour's settings folder in a home (~/.config/ardour7 or ardour8).
+ARDOUR_CONFIG_FOLDER = "ardour%d" % ARDOUR_VERSION
 STEP_TIMEOUT_SECONDS = 120
 EXPORT_SECONDS = 6
 
@@ -141,11 +153,11 @@ LUASESSION = os.path.join(ARDOUR_LIBRARIES, "luasession")
 # ardour/export/orvant-float.preset: 32-bit float WAV without dither (Ardour's WAV preset dithers to
 # 16 bits with fresh noise on every export, so no two of its exports are the same).
 FLOAT_EXPORT_PRESET = "5f1c2b7e-0d3a-4e55-9a61-7c0f4b2e8d11"
-# What ardour7-lua sets before it starts luasession.
+# What ardour7-lua (ardour8-lua) sets before it starts luasession.
 ARDOUR_ENVIRONMENT = {
     "LD_LIBRARY_PATH": ARDOUR_LIBRARIES,
-    "ARDOUR_DATA_PATH": "/usr/share/ardour7",
-    "ARDOUR_CONFIG_PATH": "/etc/ardour7",
+    "ARDOUR_DATA_PATH": "/usr/share/ardour%d" % ARDOUR_VERSION,
+    "ARDOUR_CONFIG_PATH": "/etc/ardour%d" % ARDOUR_VERSION,
     "ARDOUR_DLL_PATH": ARDOUR_LIBRARIES,
     "VAMP_PATH": os.path.join(ARDOUR_LIBRARIES, "vamp"),
 }
@@ -241,7 +253,7 @@ class Ardour:
     def __init__(self, scratch, plugin_format, bundle):
         self.scratch, self.format, self.bundle = scratch, plugin_format, bundle
         self.home = os.path.join(scratch, "home")
-        config = os.path.join(self.home, ".config", "ardour7")
+        config = os.path.join(self.home, ".config", ARDOUR_CONFIG_FOLDER)
         os.makedirs(config)
         with open(os.path.join(config, "config"), "w", encoding="utf-8") as file:
             file.write(ARDOUR_CONFIG)
