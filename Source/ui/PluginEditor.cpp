@@ -227,8 +227,11 @@ float ORVANTAudioProcessorEditor::scaleToDraw() const
 
 float ORVANTAudioProcessorEditor::largestScaleOnScreen() const
 {
-    // Only a window on a screen has one to fit; it is fitted again once it is placed on one.
-    const auto* display = getPeer() != nullptr ? juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()) : nullptr;
+    // Until the window is on a screen, the main one: the first size a host hears is the one it
+    // keeps where its toolkit will not shrink its window later (GTK 3.24.49's jalv). It is
+    // fitted again once placed.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
 
     if (display == nullptr || display->userArea.isEmpty())
         return std::numeric_limits<float>::max();
