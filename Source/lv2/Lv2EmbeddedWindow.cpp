@@ -40,6 +40,14 @@ struct Lv2EmbeddedWindow::Connection
     Display* display = nullptr;
     Window window = 0, host = 0;
 
+    // A toolkit may keep every window inside its own under its management (GTK 3.24.49's plugs
+    // do, on Debian 13): a resize asked for goes to it, which sizes the window in its own units
+    // and lays out again. The same space is asked to be filled these few times only, until the
+    // window fills it again.
+    static constexpr int fillRequests = 3;
+    unsigned int askedWidth = 0, askedHeight = 0;
+    int fillRequestsLeft = 0;
+
     struct Geometry
     {
         int x = 0, y = 0;
@@ -161,8 +169,22 @@ bool Lv2EmbeddedWindow::fillHostWindow()
     const Connection::Geometry filling { 0, 0, host->width, host->height };
 
     if (! (*ours != filling))
+    {
+        connection->fillRequestsLeft = Connection::fillRequests;
+        return false;
+    }
+
+    if (host->width != connection->askedWidth || host->height != connection->askedHeight)
+    {
+        connection->askedWidth = host->width;
+        connection->askedHeight = host->height;
+        connection->fillRequestsLeft = Connection::fillRequests;
+    }
+
+    if (connection->fillRequestsLeft == 0)
         return false;
 
+    --connection->fillRequestsLeft;
     resize ({ 0, 0, static_cast<int> (host->width), static_cast<int> (host->height) });
     return true;
 }

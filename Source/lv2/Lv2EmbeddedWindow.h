@@ -24,7 +24,9 @@ public:
     /** The size the window wants, in the host's units, as size hints (base and minimum). */
     void setWantedSize (int width, int height);
 
-    /** Makes the window fill the host's window where it does not; true when it had to. */
+    /** Makes the window fill the host's window where it does not; true when it asked. A space
+        the window still does not fill after a few requests is left to the host's toolkit, which
+        then holds the window (the editor fits the faceplate into whatever size it is given). */
     bool fillHostWindow();
 
     /** Where the host's window stayed larger than the window now wants (physical pixels), asks

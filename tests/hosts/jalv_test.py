@@ -60,6 +60,17 @@ def state_in(folder):
     return ports, values_in_plugin_state(juce_base64_decode(state_string))
 
 
+def suil_holds_windows_in_gtk_units():
+    """suil 0.10.22 with GTK 3.24.49 (Debian 13) keeps an X11 plug-in window at its allocation in
+    GTK's units and grants it no other size: at a desktop scale of two, a quarter of jalv's space.
+    Every X11 plug-in window is held so there; the faceplate must then show whole in it."""
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libsuil-0-0"], capture_output=True, text=True).stdout
+    return bool(version) and subprocess.run(["dpkg", "--compare-versions", version, "ge", "0.10.22"]).returncode == 0
+
+
+SUIL_HOLDS_WINDOWS_IN_GTK_UNITS = suil_holds_windows_in_gtk_units()
+
+
 class Jalv(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -118,7 +129,11 @@ class Jalv(unittest.TestCase):
         for width, height, scale, zoom, size in cases:
             with self.subTest(screen="%dx%d" % (width, height), gdk_scale=scale, zoom=zoom):
                 space, ours, window, undrawn = self.open_window_on_a_desktop(width, height, scale, zoom)
-                self.assertEqual(ours, space, "the window does not fill jalv's space")
+                if scale > 1 and SUIL_HOLDS_WINDOWS_IN_GTK_UNITS:
+                    # The faceplate whole in the window suil holds, at the top left of the space.
+                    self.assertEqual(ours, space[:2] + (space[2] // scale, space[3] // scale), "not the window suil holds")
+                else:
+                    self.assertEqual(ours, space, "the window does not fill jalv's space")
                 if size is not None:
                     self.assertEqual(space[2:], size)
                 else:
