@@ -22,6 +22,24 @@ namespace
     {
         return (2 * pi * juce::jmax (frequency, 2.0f)) / static_cast<float> (sampleRate);
     }
+
+    /** What both shelves are made of, in the order JUCE 7.0.5 computes them. */
+    struct ShelfTerms
+    {
+        float A, aminus1, aplus1, coso, beta, aminus1TimesCoso;
+    };
+
+    ShelfTerms shelfTerms (double sampleRate, float cutOffFrequency, float q, float gainFactor) noexcept
+    {
+        const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
+        const auto aminus1 = A - 1;
+        const auto aplus1 = A + 1;
+        const auto omega = angularFrequency (sampleRate, cutOffFrequency);
+        const auto coso = PortableMath::cos (omega);
+        const auto beta = PortableMath::sin (omega) * std::sqrt (A) / q;
+        const auto aminus1TimesCoso = aminus1 * coso;
+        return { A, aminus1, aplus1, coso, beta, aminus1TimesCoso };
+    }
 }
 
 namespace FilterDesign
@@ -84,13 +102,7 @@ namespace FilterDesign
 
     Biquad lowShelf (double sampleRate, float cutOffFrequency, float q, float gainFactor) noexcept
     {
-        const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
-        const auto aminus1 = A - 1;
-        const auto aplus1 = A + 1;
-        const auto omega = angularFrequency (sampleRate, cutOffFrequency);
-        const auto coso = PortableMath::cos (omega);
-        const auto beta = PortableMath::sin (omega) * std::sqrt (A) / q;
-        const auto aminus1TimesCoso = aminus1 * coso;
+        const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = shelfTerms (sampleRate, cutOffFrequency, q, gainFactor);
 
         return { A * (aplus1 - aminus1TimesCoso + beta),
                  A * 2 * (aminus1 - aplus1 * coso),
@@ -102,13 +114,7 @@ namespace FilterDesign
 
     Biquad highShelf (double sampleRate, float cutOffFrequency, float q, float gainFactor) noexcept
     {
-        const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
-        const auto aminus1 = A - 1;
-        const auto aplus1 = A + 1;
-        const auto omega = angularFrequency (sampleRate, cutOffFrequency);
-        const auto coso = PortableMath::cos (omega);
-        const auto beta = PortableMath::sin (omega) * std::sqrt (A) / q;
-        const auto aminus1TimesCoso = aminus1 * coso;
+        const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = shelfTerms (sampleRate, cutOffFrequency, q, gainFactor);
 
         return { A * (aplus1 + aminus1TimesCoso + beta),
                  A * -2 * (aminus1 + aplus1 * coso),
