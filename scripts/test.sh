@@ -55,26 +55,7 @@ configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=
 cmake --build "$sanitizer_dir" --target orvant_tests orvant_lv2_ui_tests orvant_state_fuzzer orvant_announcement_fuzzer \
     --parallel "$(nproc)"
 
-# Short, fixed fuzzing runs from the checked-in real inputs (new findings go to a scratch corpus).
-scratch_corpus="$(mktemp -d)"
-trap 'rm -rf "$scratch_corpus"' EXIT
-
-fuzz() # NAME TARGET DICTIONARY CORPUS RUNS MAX_LEN WHAT_IT_CHECKS
-{
-    local log="$sanitizer_dir/$1-fuzzer.log"
-    mkdir -p "$scratch_corpus/$1"
-    if ! "$sanitizer_dir/tests/$2" -seed=1 -runs="$5" -max_len="$6" -timeout=10 \
-            -dict="$root/tests/fuzz/$3" "$scratch_corpus/$1" "$root/tests/fuzz/$4" > "$log" 2>&1; then
-        tail -n 60 "$log"
-        echo "$1 fuzzer: FAILED (log: $log)"
-        exit 1
-    fi
-    echo "$1 fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log"), $7"
-}
-
-fuzz state orvant_state_fuzzer state.dict corpus 30000 4096 "no crash, hang or bad value"
-fuzz announcement orvant_announcement_fuzzer announcements.dict announcement-corpus 100000 16384 \
-    "no crash, hang or list breaking the protocol"
+bash "$root/scripts/fuzz.sh" "$sanitizer_dir"
 
 # Last, so the run closes on the test runner's summary.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
