@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""ORVANT's Debian package, as a user gets it: lintian's checks, then installed for real (dpkg -i,
+"""ORVANT's Debian package, as a user gets it: lintian's checks, then installed for real (with apt,
 as root), found by hosts in the system's folders with no paths given (lv2ls, Ardour), rendering
 through the installed plug-in, and purged again without a file left behind.
 
@@ -101,7 +101,9 @@ class Installed(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.purge()
-        installed = run(["dpkg", "-i", the_package("*.deb")])
+        # As a user installs it: apt resolves its dependencies under this release's names.
+        installed = run(["apt-get", "install", "-y", "--no-install-recommends", the_package("*.deb")],
+                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         assert installed.returncode == 0, installed.stdout + installed.stderr
         cls.files = [path for path in run(["dpkg", "-L", "orvant"]).stdout.splitlines() if os.path.isfile(path)]
 
