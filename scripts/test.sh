@@ -20,6 +20,9 @@ bash "$root/scripts/validate.sh" "$build_dir"
 bash "$root/scripts/package.sh" "$build_dir"
 python3 "$root/tests/package/package_test.py" --dist "$root/dist" --build-dir "$build_dir"
 
+# The samples of every style and rate, for the other release to match byte for byte.
+bash "$root/scripts/render-matrix.sh" "$build_dir" "$build_dir/renders"
+
 configure() # DIR [CMake arguments...]
 {
     local dir="$1"
@@ -57,7 +60,13 @@ cmake --build "$sanitizer_dir" --target orvant_tests orvant_lv2_ui_tests orvant_
 
 bash "$root/scripts/fuzz.sh" "$sanitizer_dir"
 
-# Last, so the run closes on the test runner's summary.
+# The sanitizer pass's suites.
 (cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
         -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|Lv2Restore|ArtworkGenerator|ReadmePictures|DecayAtEveryRate|MatchesReference')
+
+# On Debian 12, the same sources on Debian 13 as well (a root of its own, made here and kept).
+. /etc/os-release
+if [ "$VERSION_CODENAME" = bookworm ] && [ "${ORVANT_SKIP_DEBIAN13:-0}" != 1 ]; then
+    bash "$root/scripts/debian13.sh" "$build_dir"
+fi
