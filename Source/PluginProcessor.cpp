@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "Utf8.h"
+#include "dsp/ExactlyEqual.h"
 
 #include <cmath>
 #include <string_view>
@@ -268,6 +269,7 @@ const juce::String ORVANTAudioProcessor::getProgramName (int index)
 void ORVANTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    programs.audioBlockProcessed();   // the host's parameter changes for this block are in
 
     const int numSamples = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
@@ -405,8 +407,34 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto state = sanitisedState (juce::ValueTree::fromXml (*xml));
+    {
+        const juce::ScopedLock lock (restoredStateLock);
+        restoredState = state.createCopy();
+    }
+
     programs.restore (state.getProperty (programProperty, 0));   // none in earlier projects: Default
     apvts.replaceState (state);
+}
+
+void ORVANTAudioProcessor::writeRestoredValuesAgain()
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    juce::ValueTree state;
+
+    {
+        const juce::ScopedLock lock (restoredStateLock);
+        state = restoredState;
+    }
+
+    for (const auto& child : state)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        const auto* current = apvts.getRawParameterValue (id);
+
+        if (current != nullptr && child.hasProperty (valueProperty)
+            && ! exactlyEqual (current->load(), static_cast<float> (child.getProperty (valueProperty))))
+            setAsUserEdit (id, child.getProperty (valueProperty));
+    }
 }
 
 juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)

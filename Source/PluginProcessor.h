@@ -95,6 +95,7 @@ public:
 private:
     void writePresetParameters (int style);
     void writeFactoryPreset (int index);
+    void writeRestoredValuesAgain();
     /** Sets a parameter as the user would: one gesture, the host told. */
     void setAsUserEdit (const juce::String& id, float value);
     SignalChain::Controls currentControls() const noexcept;
@@ -113,7 +114,9 @@ private:
 
     // The factory preset chosen last (saved with the state, so that a host restoring its program
     // parameter after a project does not choose it again over the project's values).
-    ProgramChoice programs { [this] (int index) { writeFactoryPreset (index); } };
+    ProgramChoice programs { [this] (int index) { writeFactoryPreset (index); }, [this] { writeRestoredValuesAgain(); } };
+    juce::ValueTree restoredState;   // the project restored last, for writing its values again
+    juce::CriticalSection restoredStateLock;
     Vst3ProgramNotice programNotice;
 
     std::atomic<float>* styleValue = nullptr;

@@ -5,7 +5,8 @@
 namespace orvant
 {
 
-ProgramChoice::ProgramChoice (ApplyPreset applyPreset) : apply (std::move (applyPreset)) {}
+ProgramChoice::ProgramChoice (ApplyPreset applyPreset, RestateProject restateProject)
+    : apply (std::move (applyPreset)), restate (std::move (restateProject)) {}
 
 ProgramChoice::~ProgramChoice()
 {
@@ -16,14 +17,16 @@ void ProgramChoice::chooseForHost (int index)
 {
     const bool restoring = restoredOnce && juce::Time::getMillisecondCounter() - restoredAtMs < static_cast<juce::uint32> (restoreWindowMs);
 
-    if (! Presets::isValid (index) || restoring)
+    if (! Presets::isValid (index) || restoring || (restoredProgramStands && index == chosen))
         return;
 
+    restoredProgramStands = false;
     chosen = index;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         waiting = nothingWaiting;
+        appliedForHostAtMs = juce::Time::getMillisecondCounter();
         apply (index);
         return;
     }
@@ -37,6 +40,7 @@ void ProgramChoice::chooseNow (int index)
     if (! Presets::isValid (index))
         return;
 
+    restoredProgramStands = false;
     chosen = index;
     waiting = nothingWaiting;
     apply (index);
@@ -44,10 +48,17 @@ void ProgramChoice::chooseNow (int index)
 
 void ProgramChoice::restore (int index)
 {
+    const bool justApplied = appliedForHostAtMs != 0
+                             && juce::Time::getMillisecondCounter() - appliedForHostAtMs < static_cast<juce::uint32> (restoreWindowMs);
+    appliedForHostAtMs = 0;
     waiting = nothingWaiting;
     chosen = Presets::isValid (index) ? index : 0;
     restoredAtMs = juce::Time::getMillisecondCounter();
     restoredOnce = true;
+    restoredProgramStands = true;
+
+    if (justApplied)
+        restatement.start();
 }
 
 void ProgramChoice::applyWaitingChoice()
@@ -62,6 +73,24 @@ void ProgramChoice::timerCallback()
 {
     stopTimer();
     applyWaitingChoice();
+}
+
+void ProgramChoice::Restatement::start()
+{
+    choice.blockSinceRestore = false;
+    waitedMs = 0;
+    startTimer (pollMs);
+}
+
+void ProgramChoice::Restatement::timerCallback()
+{
+    waitedMs += pollMs;
+
+    if (! choice.blockSinceRestore && waitedMs < longestWaitMs)
+        return;
+
+    stopTimer();
+    choice.restate();
 }
 
 } // namespace orvant

@@ -16,14 +16,21 @@ namespace orvant
     parameter changes made elsewhere only with a later audio block. A host that sets its last program
     and then restores a project (Ardour does, on reopening it) would hear of the program's values
     after the restore and write them back over the project's. A choice the host makes within that
-    moment after a restore is its own restoring too, and chooses nothing: the project's values stand. */
+    moment after a restore is its own restoring too, and chooses nothing: the project's values stand.
+    So is a host's choice, at any time after a restore, of the very program the project was saved
+    with, until some other program is chosen. A restore right after a choice applied at once (Ardour
+    8 sets its program on the message thread, then restores) leaves the host holding the preset's
+    values, which it sends back with its next audio block: once that block has run, the project's
+    values are written again, as edits the host hears after its own. */
 class ProgramChoice : private juce::Timer
 {
 public:
     /** Writes a preset's values as the user's edit. */
     using ApplyPreset = std::function<void (int index)>;
+    /** Writes the values of the project restored last again, as the user's edit, where they moved. */
+    using RestateProject = std::function<void()>;
 
-    explicit ProgramChoice (ApplyPreset applyPreset);
+    ProgramChoice (ApplyPreset applyPreset, RestateProject restateProject);
     ~ProgramChoice() override;
 
     int current() const noexcept { return chosen.load(); }
@@ -34,6 +41,8 @@ public:
     void chooseNow (int index);
     /** A project restored with this program: a host's choice still waiting is dropped. */
     void restore (int index);
+    /** An audio block has run (audio thread; never waits). */
+    void audioBlockProcessed() noexcept { blockSinceRestore = true; }
     /** A host's choice still waiting, applied now, so that what is saved holds its values. */
     void applyWaitingChoice();
 
@@ -46,11 +55,29 @@ private:
 
     void timerCallback() override;
 
+    /** Polls, on the message thread, for the first audio block after a restore that needs one. */
+    struct Restatement : private juce::Timer
+    {
+        explicit Restatement (ProgramChoice& c) : choice (c) {}
+        ~Restatement() override { stopTimer(); }
+        void start();
+        void timerCallback() override;
+
+        static constexpr int pollMs = 20, longestWaitMs = 10000;
+        ProgramChoice& choice;
+        int waitedMs = 0;
+    };
+
     ApplyPreset apply;
+    RestateProject restate;
     std::atomic<int> chosen { 0 };
     std::atomic<int> waiting { nothingWaiting };
     std::atomic<juce::uint32> restoredAtMs { 0 };
     std::atomic<bool> restoredOnce { false };
+    std::atomic<bool> restoredProgramStands { false };   // no program chosen since the restore
+    std::atomic<juce::uint32> appliedForHostAtMs { 0 };   // a host's choice applied at once, when
+    std::atomic<bool> blockSinceRestore { false };
+    Restatement restatement { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ProgramChoice)
 };

@@ -29,7 +29,11 @@ namespace
         explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
         ~HostLog() override { processor.removeListener (this); }
 
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events[index] += "v"; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            events[index] += "v";
+            lastHeard[index] = value;
+        }
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events[index] += "("; }
         void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events[index] += ")"; }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
@@ -43,8 +47,21 @@ namespace
             return std::all_of (events.begin(), events.end(), [] (const auto& e) { return e.second.find ('(') == std::string::npos; });
         }
 
+        /** What the host heard last of every parameter is what the processor holds. */
+        bool heardLastWhatItHolds() const
+        {
+            for (auto* parameter : processor.getParameters())
+            {
+                const auto heard = lastHeard.find (parameter->getParameterIndex());
+                if (heard != lastHeard.end() && ! orvant::exactlyEqual (heard->second, parameter->getValue()))
+                    return false;
+            }
+            return true;
+        }
+
         juce::AudioProcessor& processor;
         std::map<int, std::string> events;
+        std::map<int, float> lastHeard;
         int programChanges = 0;
     };
 
@@ -118,7 +135,7 @@ namespace
             ProcessorParameters::set (processor, "mix", 0.01f);   // away from every preset's
 
             HostLog host (processor);
-            processor.setCurrentProgram (index);
+            ProcessorParameters::chooseProgram (processor, index);
             EXPECT_EQ (processor.getCurrentProgram(), index);
 
             for (auto* parameter : processor.getParameters())
@@ -141,7 +158,7 @@ namespace
     TEST (FactoryPresets, RestoringAProjectChoosesNoPreset)
     {
         ORVANTAudioProcessor source;
-        source.setCurrentProgram (6);
+        ProcessorParameters::chooseProgram (source, 6);
         ProcessorParameters::set (source, "hue", 0.12f);
         juce::MemoryBlock state;
         source.getStateInformation (state);
@@ -174,32 +191,80 @@ namespace
     juce::MemoryBlock aProjectAwayFromTheHostsProgram()
     {
         ORVANTAudioProcessor source;
-        source.setCurrentProgram (6);
+        ProcessorParameters::chooseProgram (source, 6);
         source.choosePresetInWindow (9);
         ProcessorParameters::set (source, "mix", 0.2f);
         return stateOf (source);
     }
 
     // On reopening, the host sets its program on the fresh instance and then restores the project,
-    // both from its own thread: the project's values stand, and the host hears of no choice.
+    // from its own thread (Ardour 7) or the message thread (Ardour 8): the project's values stand,
+    // and they are what the host heard last.
     TEST (HostPrograms, AProjectRestoredAfterTheHostSetsItsProgramKeepsItsValues)
     {
         const auto saved = aProjectAwayFromTheHostsProgram();
-
-        ORVANTAudioProcessor reopened;
-        HostLog host (reopened);
-        onAHostThread ([&]
-        {
-            reopened.setCurrentProgram (6);
-            reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-        });
-        MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
-
         auto expected = Presets::factory[9];
         expected.mix = 0.2f;
+
+        for (const bool fromTheHostsThread : { true, false })
+        {
+            SCOPED_TRACE (fromTheHostsThread ? "the host's thread" : "the message thread");
+            ORVANTAudioProcessor reopened;
+            HostLog host (reopened);
+            const auto chooseThenRestore = [&]
+            {
+                reopened.setCurrentProgram (6);
+                reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            };
+
+            if (fromTheHostsThread)
+                onAHostThread (chooseThenRestore);
+            else
+                chooseThenRestore();
+
+            MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
+            expectValuesOf (reopened, expected);
+            EXPECT_EQ (reopened.getCurrentProgram(), 9);
+            EXPECT_TRUE (host.heardLastWhatItHolds());
+
+            // From the host's thread the choice waited and was dropped; from the message thread
+            // it was applied, and the project's values were told after it, as edits.
+            if (fromTheHostsThread)
+            {
+                EXPECT_TRUE (host.heardNoGesture());
+            }
+        }
+    }
+
+    // Ardour 8 sets its program on the message thread, where it is applied at once and Ardour is told
+    // the preset's values; it restores the project next and sends those values back with its next
+    // audio block. Once that block has run, the project's values are written again as edits.
+    TEST (HostPrograms, APresetTheHostSendsBackAfterARestoreGivesWayToTheProject)
+    {
+        const auto saved = aProjectAwayFromTheHostsProgram();
+        auto expected = Presets::factory[9];
+        expected.mix = 0.2f;
+
+        ORVANTAudioProcessor reopened;
+        reopened.setCurrentProgram (9);
+        reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        HostLog host (reopened);
+
+        // The host's echo, as JUCE's client applies the changes a block brings.
+        auto* mix = reopened.getAPVTS().getParameter ("mix");
+        const auto echoed = mix->convertTo0to1 (Presets::factory[9].mix);
+        mix->setValue (echoed);
+        mix->sendValueChangedMessageToListeners (echoed);
+        reopened.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        juce::MidiBuffer midi;
+        reopened.processBlock (block, midi);
+
+        MessageLoop::runFor (10 * ProgramChoice::restoreWindowMs);
         expectValuesOf (reopened, expected);
-        EXPECT_EQ (reopened.getCurrentProgram(), 9);
-        EXPECT_TRUE (host.heardNoGesture());
+        EXPECT_EQ (host.events[mix->getParameterIndex()], "v(v)") << "the echo, then the project's value as an edit";
+        EXPECT_TRUE (host.heardLastWhatItHolds());
     }
 
     // A host that restores the project first and then sets a program it remembers (on its own
@@ -230,9 +295,34 @@ namespace
             expectValuesOf (reopened, expected);
             EXPECT_EQ (reopened.getCurrentProgram(), 9);
 
-            reopened.setCurrentProgram (6);
+            ProcessorParameters::chooseProgram (reopened, 6);
             expectValuesOf (reopened, Presets::factory[6]);
         }
+    }
+
+    // Ardour 8 sets its last program, the one the project was saved with, well after restoring the
+    // project: that program again chooses nothing, however late; once another is chosen, it is a
+    // choice like any.
+    TEST (HostPrograms, TheProgramTheProjectWasSavedWithSetLaterChoosesNothing)
+    {
+        const auto saved = aProjectAwayFromTheHostsProgram();
+        auto expected = Presets::factory[9];
+        expected.mix = 0.2f;
+
+        ORVANTAudioProcessor reopened;
+        reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
+
+        for (int late = 0; late < 2; ++late)
+        {
+            ProcessorParameters::chooseProgram (reopened, 9);
+            expectValuesOf (reopened, expected);
+        }
+
+        ProcessorParameters::chooseProgram (reopened, 6);
+        expectValuesOf (reopened, Presets::factory[6]);
+        ProcessorParameters::chooseProgram (reopened, 9);
+        expectValuesOf (reopened, Presets::factory[9]);
     }
 
     // A host's choice from its own thread with no project behind it is the user's: it reaches the

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProgramChoice.h"
+#include "helpers/MessageLoop.h"
 
 /** Parameter access the way a host does it: by id, in the parameter's own units. */
 namespace ProcessorParameters
@@ -14,5 +16,12 @@ namespace ProcessorParameters
     inline float raw (orvant::ORVANTAudioProcessor& processor, const char* id)
     {
         return processor.getAPVTS().getRawParameterValue (id)->load();
+    }
+
+    /** A host's choice of a program, and the moment it takes to reach the parameters. */
+    inline void chooseProgram (orvant::ORVANTAudioProcessor& processor, int index)
+    {
+        processor.setCurrentProgram (index);
+        MessageLoop::runFor (2 * orvant::ProgramChoice::restoreWindowMs);
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ExpectedParameters.h"
+#include "helpers/ProcessorParameters.h"
 #include "helpers/Lv2TestHost.h"
 #include "lv2/Lv2Ports.h"
 
@@ -407,7 +408,7 @@ namespace
             host.restoreState (instance, state, true);
             lilv_state_free (state);
 
-            processor.setCurrentProgram (index);
+            ProcessorParameters::chooseProgram (processor, index);
             for (const auto& expected : ExpectedParameters::all())
                 EXPECT_FLOAT_EQ (instance.controls[host.indexOf (expected.id)],
                                  processor.getAPVTS().getRawParameterValue (expected.id)->load()) << expected.id;

@@ -123,7 +123,7 @@ namespace
     TEST (BackgroundMenu, TicksTheZoomAndThePresetInUseUntilAValueMoves)
     {
         Window w;
-        w.processor.setCurrentProgram (2);
+        ProcessorParameters::chooseProgram (w.processor, 2);
         const auto& preset = Presets::factory[2];
 
         EXPECT_EQ (tickedItems (w.editor->createBackgroundMenu()),
