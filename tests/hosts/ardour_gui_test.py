@@ -56,6 +56,13 @@ ARDOUR_UI_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   </UI>
 </Ardour>
 """
+# Ardour 8 warns of the locked-memory limit when its engine runs in real time (its Dummy backend
+# does); the warning's own "do not show again" is this node.
+ARDOUR_INSTANT = """<?xml version="1.0" encoding="UTF-8"?>
+<instant>
+  <no-memory-warning/>
+</instant>
+"""
 ARDOUR_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
   <Config>
@@ -136,10 +143,10 @@ class ArdourGui:
         self.scratch, self.desktop = scratch, desktop
         self.headless = headless.Ardour(scratch, FORMAT, BUNDLE)
         config = os.path.join(self.headless.home, ".config", headless.ARDOUR_CONFIG_FOLDER)
-        for name, text in (("config", ARDOUR_CONFIG), ("ui_config", ARDOUR_UI_CONFIG)):
+        for name, text in (("config", ARDOUR_CONFIG), ("ui_config", ARDOUR_UI_CONFIG), ("instant.xml", ARDOUR_INSTANT)):
             with open(os.path.join(config, name), "w", encoding="utf-8") as file:
                 file.write(text)
-        open(os.path.join(config, ".a7"), "w").close()   # been here before: no first-run wizard
+        open(os.path.join(config, ".a%d" % headless.ARDOUR_VERSION), "w").close()   # been here before: no first-run wizard
         shutil.rmtree(os.path.join(config, "scripts"), ignore_errors=True)
         # Only ORVANT among the plug-ins, so that its maker is the last in Ardour's "By Creator" menu.
         lonely = os.path.join(scratch, "no-plugins")
