@@ -185,8 +185,7 @@ namespace
     {
        #if JUCE_MAJOR_VERSION >= 8
         GTEST_SKIP() << "the committed artwork is drawn with JUCE 7.0.5; this build has JUCE " << JUCE_MAJOR_VERSION;
-       #endif
-
+       #else
         juce::TemporaryFile folder;
         juce::ChildProcess generator;
         ASSERT_TRUE (generator.start (juce::StringArray { ORVANT_ARTWORK_TOOL, "--out", folder.getFile().getFullPathName() }));
@@ -205,6 +204,7 @@ namespace
         }
 
         folder.getFile().deleteRecursively();
+       #endif
     }
 }
 
