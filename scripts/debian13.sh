@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The second release the tests cover, from a Debian 12 machine: a Debian 13 root made with
-# debootstrap from the machine's own package registry and kept for the next run, the clone
-# mounted in it, and there (--inside) the README's set-up, a build with Debian 13's JUCE 8 and
-# GCC 14, its suites with Ardour 8, its validators, both fuzzers built with clang 19, the Debian 12
-# package installed with apt and found by hosts, and the Debian 12 build's renders made again by
-# both builds, byte for byte.
-# Usage: scripts/debian13.sh DEBIAN12_BUILD_DIR     (on Debian 12, as root)
-#        scripts/debian13.sh --inside DEBIAN12_BUILD_DIR     (in the root, run by the first form)
+# debootstrap from the machine's own package registry and kept for the next run, the clone mounted
+# in it at its own path. There (--inside): the README's set-up; the sanitizer pass built with
+# Debian 13's JUCE 8 and clang 19 (both fuzzers, the in-process suites); the plug-ins built with
+# JUCE 8 and GCC 14, validated, and the Debian 12 build's renders made again by both builds, byte
+# for byte; the Debian 12 build, as its package's users run it, in Ardour 8.12, jalv 1.6.8 and the
+# Standalone; and the Debian 12 package installed with apt and found by hosts.
+# Usage: scripts/debian13.sh DEBIAN12_BUILD_DIR             (on Debian 12, as root)
+#        scripts/debian13.sh --inside DEBIAN12_BUILD_DIR    (in the root, run by the first form)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 debian13="${ORVANT_DEBIAN13_ROOT:-/var/tmp/orvant-debian13}"
-# Where the clone and the validators beside it appear in the root, as they stand beside each other here.
-clone_inside=/src/orvant
-tools_inside=/src/shared/tools
+# The clone appears in the root at its own path, where the Debian 12 build's absolute paths find
+# its files; the validators beside it, beside it there too.
+tools="$(dirname "$root")/shared/tools"
 
 stage() # WHAT: reported with the seconds since the start
 {
@@ -64,6 +65,20 @@ make_root()
     stage "made a Debian 13 root in $debian13"
 }
 
+# The prebuilt pluginval links Debian 12's libFLAC.so.12, which Debian 13 no longer ships: the
+# libraries it cannot find in the root are lent from this machine, in a folder of their own.
+lent_libraries=/opt/orvant-validator-libraries
+lend_validator_libraries()
+{
+    local pluginval="$tools/pluginval" library
+    [ -x "$pluginval" ] || return 0
+    rm -rf "$debian13$lent_libraries"
+    mkdir -p "$debian13$lent_libraries"
+    for library in $(chroot "$debian13" ldd "$pluginval" 2>/dev/null | awk '/not found/ { print $1 }'); do
+        cp -L "$(ldd "$pluginval" | awk -v name="$library" '$1 == name { print $3 }')" "$debian13$lent_libraries/$library"
+    done
+}
+
 enter_root()
 {
     trap release_all_mounts EXIT
@@ -73,56 +88,62 @@ enter_root()
     mount -t sysfs sysfs "$debian13/sys"
     mount --bind /dev "$debian13/dev" && mount --make-private "$debian13/dev"
     mount --bind /dev/pts "$debian13/dev/pts" && mount --make-private "$debian13/dev/pts"
-    mkdir -p "$debian13$clone_inside" "$debian13$tools_inside" "$debian13/tmp"
-    mount --bind "$root" "$debian13$clone_inside" && mount --make-private "$debian13$clone_inside"
-    if [ -d "$root/../shared/tools" ]; then
-        mount --bind "$root/../shared/tools" "$debian13$tools_inside" && mount --make-private "$debian13$tools_inside"
+    mkdir -p "$debian13$root" "$debian13/tmp"
+    mount --bind "$root" "$debian13$root" && mount --make-private "$debian13$root"
+    if [ -d "$tools" ]; then
+        mkdir -p "$debian13$tools"
+        mount --bind "$tools" "$debian13$tools" && mount --make-private "$debian13$tools"
     fi
     cp /etc/resolv.conf "$debian13/etc/resolv.conf"
-    # The Debian 12 build, seen from inside through the clone (it must live in the clone).
-    local relative="${debian12_build#"$root"/}"
+    lend_validator_libraries
     chroot "$debian13" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-        bash "$clone_inside/scripts/debian13.sh" --inside "$clone_inside/$relative"
+        ORVANT_VALIDATOR_LIBRARIES="$lent_libraries" \
+        bash "$root/scripts/debian13.sh" --inside "$debian12_build"
 }
 
 # -- inside the root ----------------------------------------------------------------------------
 
 inside()
 {
-    local release="$root/build-debian13" fuzz="$root/build-debian13-fuzz"
+    local sanitized="$root/build-debian13-sanitizers" release="$root/build-debian13"
 
     bash "$root/scripts/setup.sh" --tests
     stage "set up"
 
-    # JUCE 8 with GCC 14: the plug-ins, tools and suites; the kernel forms and benchmarks stay on
-    # Debian 12, where the same sources build them.
-    bash "$root/scripts/build.sh" "$release" -DORVANT_BUILD_TESTS=ON -DORVANT_BUILD_BENCHMARKS=OFF \
-        -DORVANT_KERNEL_FORM_TESTS=OFF
-    stage "built with JUCE 8 and GCC 14"
-    (cd "$release" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
-    stage "suites passed, Ardour 8's among them"
+    # JUCE 8 and clang 19 under the sanitizers: both fuzzers and the in-process suites.
+    bash "$root/scripts/sanitizers.sh" "$sanitized"
+    stage "the sanitizer pass under JUCE 8 passed"
 
+    # The plug-ins and the render tool as a Debian 13 user builds them (JUCE 8, GCC 14), for the
+    # validators and the renders: the same samples whatever built the plug-in and whatever C
+    # library runs it.
+    mkdir -p "$release"
+    cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF \
+        -DORVANT_BUILD_BENCHMARKS=OFF > "$release/configure.log" 2>&1 || { cat "$release/configure.log"; exit 1; }
+    cmake --build "$release" --target ORVANT_VST3 ORVANT_LV2 orvant-render --parallel "$(nproc)"
     bash "$root/scripts/validate.sh" "$release"
-
-    # The same samples whatever built the plug-in and whatever C library runs it.
     bash "$root/scripts/render-matrix.sh" "$release" "$release/renders"
     bash "$root/scripts/render-matrix.sh" "$debian12_build" "$release/renders-of-the-debian12-build"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders/SHA256SUMS"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders-of-the-debian12-build/SHA256SUMS"
-    echo "debian13: 18 renders byte-identical from the Debian 12 and the Debian 13 build, on both releases"
+    stage "validators passed; 18 renders byte-identical from the Debian 12 and the Debian 13 build, on both releases"
+
+    # The Debian 12 build as its package's users on Debian 13 run it: in Ardour 8.12 (a project
+    # reopened as saved, from headless sessions and from Ardour's own windows), jalv 1.6.8 and the
+    # Standalone on JACK.
+    # The suites are run as CTest runs them on Debian 12, with this release's Python.
+    local artefacts="$debian12_build/ORVANT_artefacts/Release"
+    python3 "$root/tests/hosts/ardour_host_test.py" --format vst3 --bundle "$artefacts/VST3/ORVANT.vst3"
+    python3 "$root/tests/hosts/ardour_host_test.py" --format lv2 --bundle "$artefacts/LV2/ORVANT.lv2"
+    python3 "$root/tests/hosts/ardour_gui_test.py" --format vst3 --bundle "$artefacts/VST3/ORVANT.vst3"
+    python3 "$root/tests/hosts/ardour_gui_test.py" --format lv2 --bundle "$artefacts/LV2/ORVANT.lv2"
+    python3 "$root/tests/hosts/jalv_test.py" --bundle "$artefacts/LV2/ORVANT.lv2"
+    python3 "$root/tests/hosts/standalone_test.py" --app "$artefacts/Standalone/ORVANT"
+    stage "Ardour 8, jalv and the Standalone passed"
 
     # The Debian 12 package as a Debian 13 user installs it.
     python3 "$root/tests/package/package_test.py" --dist "$root/dist"
     stage "the Debian 12 package works on Debian 13"
-
-    # Both fuzzers under JUCE 8, built with clang 19 and its sanitizers.
-    mkdir -p "$fuzz"
-    cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DORVANT_BUILD_TESTS=ON -DORVANT_BUILD_BENCHMARKS=OFF \
-        -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON > "$fuzz/configure.log" 2>&1 || { cat "$fuzz/configure.log"; exit 1; }
-    cmake --build "$fuzz" --target orvant_state_fuzzer orvant_announcement_fuzzer --parallel "$(nproc)"
-    bash "$root/scripts/fuzz.sh" "$fuzz"
-    stage "done"
 }
 
 started="$(date +%s)"
@@ -133,7 +154,7 @@ else
     debian12_build="$(cd "$1" && pwd)"
     case "$debian12_build" in
         "$root"/*) ;;
-        *) echo "debian13: the Debian 12 build must be inside the clone ($root)" >&2; exit 2 ;;
+        *) echo "debian13: the Debian 12 build must be inside the clone ($root), which the root sees" >&2; exit 2 ;;
     esac
     if [ "$(id -u)" -ne 0 ]; then
         echo "debian13: making and entering a root needs root" >&2

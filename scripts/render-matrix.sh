@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders every style at 44.1, 48 and 96 kHz through a build's VST3 and LV2 and lists the files'
 # SHA-256 sums in OUT/SHA256SUMS: two machines gave the same samples when their lists are equal.
-# Usage: scripts/render-matrix.sh BUILD_DIR OUT
+# Usage: scripts/render-matrix.sh BUILD_DIR OUT    (a Release build)
 set -euo pipefail
 
 artefacts="$1/ORVANT_artefacts/Release"

@@ -48,25 +48,18 @@ configure "$quiet_dir" -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF -DORV
 cmake --build "$quiet_dir" --target ORVANT_VST3 --parallel "$(nproc)"
 bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Release/VST3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so"
 
-# The in-process suites again under AddressSanitizer and UndefinedBehaviorSanitizer, built with
-# clang so the fuzzers (libFuzzer) share the build. The suites that drive the built bundles and
-# tools from outside, the long decay measurements and the match against the reference forms run in
-# the first pass only.
-sanitizer_dir="$root/build-sanitizers"
-configure "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORVANT_SANITIZERS=ON -DORVANT_FUZZ=ON
-cmake --build "$sanitizer_dir" --target orvant_tests orvant_lv2_ui_tests orvant_state_fuzzer orvant_announcement_fuzzer \
-    --parallel "$(nproc)"
-
-bash "$root/scripts/fuzz.sh" "$sanitizer_dir"
-
-# The sanitizer pass's suites.
-(cd "$sanitizer_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-        -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|Lv2Restore|ArtworkGenerator|ReadmePictures|DecayAtEveryRate|MatchesReference')
-
-# On Debian 12, the same sources on Debian 13 as well (a root of its own, made here and kept).
+# The sanitizer pass. On Debian 12 with Debian 13 to follow, its suites run there, under JUCE 8
+# and clang 19, and only the fuzzers run here too; otherwise all of it runs here.
 . /etc/os-release
+debian13=no
 if [ "$VERSION_CODENAME" = bookworm ] && [ "${ORVANT_SKIP_DEBIAN13:-0}" != 1 ]; then
+    debian13=yes
+fi
+
+if [ "$debian13" = yes ]; then
+    bash "$root/scripts/sanitizers.sh" "$root/build-sanitizers" --fuzzers-only
+    # The same sources on Debian 13 (a root of its own, made here and kept).
     bash "$root/scripts/debian13.sh" "$build_dir"
+else
+    bash "$root/scripts/sanitizers.sh" "$root/build-sanitizers"
 fi

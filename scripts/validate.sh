@@ -72,8 +72,17 @@ mkdir -p "$logs"
 pluginval="$(find_tool "${PLUGINVAL:-}" pluginval)"
 vst3_validator="$(find_tool "${VST3_VALIDATOR:-}" vst3-validator)"
 
+# The prebuilt pluginval links Debian 12's libraries; on another release, a folder holding those it
+# lacks (ORVANT_VALIDATOR_LIBRARIES) lets it load, and without them it is skipped, not failed.
+if [ -n "$pluginval" ] && [ -n "${ORVANT_VALIDATOR_LIBRARIES:-}" ]; then
+    export LD_LIBRARY_PATH="$ORVANT_VALIDATOR_LIBRARIES${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+fi
+unresolved="$( [ -n "$pluginval" ] && ldd "$pluginval" 2>/dev/null | awk '/not found/ { printf "%s ", $1 }' || true)"
+
 if [ -z "$pluginval" ]; then
     echo "validate: SKIPPED pluginval: not found (set PLUGINVAL or provide ../shared/tools/pluginval)"
+elif [ -n "$unresolved" ]; then
+    echo "validate: SKIPPED pluginval: this release lacks the libraries it was built with (${unresolved% }; see ORVANT_VALIDATOR_LIBRARIES)"
 else
     run_pluginval VST3 "$vst3" "$logs/pluginval-vst3.log"
 
