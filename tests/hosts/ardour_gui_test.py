@@ -167,7 +167,7 @@ class ArdourGui:
         self.process = self.desktop.start(["ardour", "-a", "-n", os.path.join(self.session_dir, SESSION + ".ardour")],
                                           log=os.path.join(self.scratch, "ardour-%d.log" % time.monotonic_ns()),
                                           **self.environment)
-        self.main = self.desktop.wait_for_window(r"^%s - Ardour$" % SESSION, 120)
+        self.main = self.desktop.wait_for_window(r"^\*?%s - Ardour$" % SESSION, 120)
         # The session is loaded when its window shows; anything a plug-in queued while it was
         # restored has come and gone a moment later.
         time.sleep(1.5)
