@@ -86,6 +86,15 @@ namespace
         host.join();
     }
 
+    /** The host's calls from its own thread (Ardour 7) or from the message thread (Ardour 8). */
+    void asTheHostCalls (bool fromTheHostsThread, const std::function<void()>& hostCalls)
+    {
+        if (fromTheHostsThread)
+            onAHostThread (hostCalls);
+        else
+            hostCalls();
+    }
+
     TEST (FactoryPresets, DefaultIsAFreshInstance)
     {
         const auto& first = Presets::factory.front();
@@ -217,18 +226,14 @@ namespace
                 reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
             };
 
-            if (fromTheHostsThread)
-                onAHostThread (chooseThenRestore);
-            else
-                chooseThenRestore();
+            asTheHostCalls (fromTheHostsThread, chooseThenRestore);
 
             MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
             expectValuesOf (reopened, expected);
             EXPECT_EQ (reopened.getCurrentProgram(), 9);
             EXPECT_TRUE (host.heardLastWhatItHolds());
 
-            // From the host's thread the choice waited and was dropped; from the message thread
-            // it was applied, and the project's values were told after it, as edits.
+            // From the host's thread the choice waited and was dropped.
             if (fromTheHostsThread)
             {
                 EXPECT_TRUE (host.heardNoGesture());
@@ -286,10 +291,7 @@ namespace
                 reopened.setCurrentProgram (6);
             };
 
-            if (fromTheHostsThread)
-                onAHostThread (restoreThenChoose);
-            else
-                restoreThenChoose();
+            asTheHostCalls (fromTheHostsThread, restoreThenChoose);
 
             MessageLoop::runFor (3 * ProgramChoice::restoreWindowMs);
             expectValuesOf (reopened, expected);
