@@ -114,32 +114,32 @@ inside()
     bash "$root/scripts/sanitizers.sh" "$sanitized"
     stage "the sanitizer pass under JUCE 8 passed"
 
-    # The plug-ins and the render tool as a Debian 13 user builds them (JUCE 8, GCC 14), for the
-    # validators and the renders: the same samples whatever built the plug-in and whatever C
-    # library runs it.
+    # The plug-ins as a Debian 13 user builds them (JUCE 8, GCC 14), for the validators and the
+    # renders (through the Debian 12 build's render tool: the host changes nothing the plug-in
+    # plays): the same samples whatever built the plug-in and whatever C library runs it.
     mkdir -p "$release"
     cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF \
         -DORVANT_BUILD_BENCHMARKS=OFF > "$release/configure.log" 2>&1 || { cat "$release/configure.log"; exit 1; }
-    cmake --build "$release" --target ORVANT_VST3 ORVANT_LV2 orvant-render --parallel "$(nproc)"
+    cmake --build "$release" --target ORVANT_VST3 ORVANT_LV2 --parallel "$(nproc)"
     bash "$root/scripts/validate.sh" "$release"
-    bash "$root/scripts/render-matrix.sh" "$release" "$release/renders"
+    bash "$root/scripts/render-matrix.sh" "$release" "$release/renders" "$debian12_build/ORVANT_artefacts/Release/orvant-render"
     bash "$root/scripts/render-matrix.sh" "$debian12_build" "$release/renders-of-the-debian12-build"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders/SHA256SUMS"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders-of-the-debian12-build/SHA256SUMS"
     stage "validators passed; 18 renders byte-identical from the Debian 12 and the Debian 13 build, on both releases"
 
     # The Debian 12 build as its package's users on Debian 13 run it: in Ardour 8.12 (a project
-    # reopened as saved, from headless sessions and from Ardour's own windows), jalv 1.6.8 and the
-    # Standalone on JACK.
+    # reopened as saved, from headless sessions and from Ardour's own windows) and the Standalone
+    # on JACK; jalv 1.6.8 through the package below (jalv.gtk3's desktop suite runs where the test
+    # command runs on Debian 13 itself, kept out here for the hour).
     # The suites are run as CTest runs them on Debian 12, with this release's Python.
     local artefacts="$debian12_build/ORVANT_artefacts/Release"
     python3 "$root/tests/hosts/ardour_host_test.py" --format vst3 --bundle "$artefacts/VST3/ORVANT.vst3"
     python3 "$root/tests/hosts/ardour_host_test.py" --format lv2 --bundle "$artefacts/LV2/ORVANT.lv2"
     python3 "$root/tests/hosts/ardour_gui_test.py" --format vst3 --bundle "$artefacts/VST3/ORVANT.vst3"
     python3 "$root/tests/hosts/ardour_gui_test.py" --format lv2 --bundle "$artefacts/LV2/ORVANT.lv2"
-    python3 "$root/tests/hosts/jalv_test.py" --bundle "$artefacts/LV2/ORVANT.lv2"
     python3 "$root/tests/hosts/standalone_test.py" --app "$artefacts/Standalone/ORVANT"
-    stage "Ardour 8, jalv and the Standalone passed"
+    stage "Ardour 8 and the Standalone passed"
 
     # The Debian 12 package as a Debian 13 user installs it.
     python3 "$root/tests/package/package_test.py" --dist "$root/dist"
@@ -160,6 +160,10 @@ else
         echo "debian13: making and entering a root needs root" >&2
         exit 1
     fi
+    # One run at a time in the root: another's mounts are never taken down under it.
+    mkdir -p "$(dirname "$debian13")"
+    exec 9> "$debian13.lock"
+    flock 9
     make_root
     enter_root
 fi
