@@ -13,11 +13,14 @@ ProgramChoice::~ProgramChoice()
     stopTimer();
 }
 
+bool ProgramChoice::withinRestoreWindowOf (juce::uint32 stampMs)
+{
+    return stampMs != 0 && juce::Time::getMillisecondCounter() - stampMs < static_cast<juce::uint32> (restoreWindowMs);
+}
+
 void ProgramChoice::chooseForHost (int index)
 {
-    const bool restoring = restoredOnce && juce::Time::getMillisecondCounter() - restoredAtMs < static_cast<juce::uint32> (restoreWindowMs);
-
-    if (! Presets::isValid (index) || restoring || (restoredProgramStands && index == chosen))
+    if (! Presets::isValid (index) || withinRestoreWindowOf (restoredAtMs) || (restoredProgramStands && index == chosen))
         return;
 
     restoredProgramStands = false;
@@ -48,13 +51,11 @@ void ProgramChoice::chooseNow (int index)
 
 void ProgramChoice::restore (int index)
 {
-    const bool justApplied = appliedForHostAtMs != 0
-                             && juce::Time::getMillisecondCounter() - appliedForHostAtMs < static_cast<juce::uint32> (restoreWindowMs);
+    const bool justApplied = withinRestoreWindowOf (appliedForHostAtMs);
     appliedForHostAtMs = 0;
     waiting = nothingWaiting;
     chosen = Presets::isValid (index) ? index : 0;
     restoredAtMs = juce::Time::getMillisecondCounter();
-    restoredOnce = true;
     restoredProgramStands = true;
 
     if (justApplied)

@@ -54,6 +54,8 @@ private:
     static constexpr int nothingWaiting = -1;
 
     void timerCallback() override;
+    /** Whether a moment (0: none yet) lies within the restore window of now. */
+    static bool withinRestoreWindowOf (juce::uint32 stampMs);
 
     /** Polls, on the message thread, for the first audio block after a restore that needs one. */
     struct Restatement : private juce::Timer
@@ -72,8 +74,7 @@ private:
     RestateProject restate;
     std::atomic<int> chosen { 0 };
     std::atomic<int> waiting { nothingWaiting };
-    std::atomic<juce::uint32> restoredAtMs { 0 };
-    std::atomic<bool> restoredOnce { false };
+    std::atomic<juce::uint32> restoredAtMs { 0 };        // the last restore, when (0: none)
     std::atomic<bool> restoredProgramStands { false };   // no program chosen since the restore
     std::atomic<juce::uint32> appliedForHostAtMs { 0 };   // a host's choice applied at once, when
     std::atomic<bool> blockSinceRestore { false };
