@@ -1,4 +1,4 @@
-#include "dsp/FDNReverb.h"
+#include "dsp/reverb/FDNReverb.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@ bash "$root/scripts/validate.sh" "$build_dir"
 # The Debian package of the build just tested: lintian, then installed for real, found by hosts
 # with no paths given, rendering, and purged.
 bash "$root/scripts/package.sh" "$build_dir"
-python3 "$root/tests/package/package_test.py" --dist "$root/dist" --build-dir "$build_dir"
+python3 "$root/tests/hosts/package/package_test.py" --dist "$root/dist" --build-dir "$build_dir"
 
 # The samples of every style and rate, for the other release to match byte for byte.
 bash "$root/scripts/render-matrix.sh" "$build_dir" "$build_dir/renders"

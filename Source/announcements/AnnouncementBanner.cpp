@@ -1,6 +1,6 @@
 #include "AnnouncementBanner.h"
 
-#include "JuceCompat.h"
+#include "core/JuceCompat.h"
 
 namespace orvant
 {

@@ -1,6 +1,6 @@
 #include "AnnouncementProtocol.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstring>
 #include <limits>

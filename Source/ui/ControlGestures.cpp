@@ -1,6 +1,6 @@
 #include "ControlGestures.h"
 
-#include "dsp/ExactlyEqual.h"
+#include "dsp/primitives/ExactlyEqual.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "EditorArtwork.h"
 
-#include "JuceCompat.h"
+#include "core/JuceCompat.h"
 
 namespace orvant
 {
@@ -23,16 +23,11 @@ namespace
         return image;
     }
 
-    juce::Array<juce::File> fallbackFiles (const juce::String& fileName)
+    juce::File& developmentImageFolder()
     {
-        juce::Array<juce::File> files;
-        const juce::String developmentFolder (ORVANT_DEV_IMAGE_FOLDER);
-
-        if (developmentFolder.isNotEmpty())
-            files.add (juce::File (juce::File::addTrailingSeparator (developmentFolder) + fileName));
-
-        files.add (juce::File (ORVANT_PROJECT_ROOT).getChildFile ("ORVANT UI").getChildFile (fileName));
-        return files;
+        static juce::File folder = juce::String (ORVANT_DEV_IMAGE_FOLDER).isNotEmpty() ? juce::File (ORVANT_DEV_IMAGE_FOLDER)
+                                                                                      : juce::File();
+        return folder;
     }
 
     bool isInstalled (const juce::String& family)
@@ -60,15 +55,16 @@ juce::Image loadImage (const juce::String& fileName, const void* data, int size)
             return image;
     }
 
-    for (const auto& file : fallbackFiles (fileName))
-    {
-        const auto image = decodeFile (file);
+    if (developmentImageFolder() == juce::File())
+        return {};
 
-        if (image.isValid())
-            return image;
-    }
+    // Names may hold a subfolder ("new_dropdown_open/…").
+    return decodeFile (developmentImageFolder().getChildFile (fileName));
+}
 
-    return {};
+void setDevelopmentImageFolder (const juce::File& folder)
+{
+    developmentImageFolder() = folder;
 }
 
 juce::Font createTooltipFont()

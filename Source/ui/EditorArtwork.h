@@ -5,10 +5,14 @@
 namespace orvant
 {
 
-/** Decodes an embedded image; on failure looks for the file of that name in the development
-    image folder (a build setting, none by default) and then in "ORVANT UI/" at the project root.
-    Returns a null image when nothing can be loaded. Message thread only. */
+/** Decodes an embedded image; on failure reads the file of that name from the development image
+    folder, if there is one. Returns a null image when nothing can be loaded. Message thread only. */
 juce::Image loadImage (const juce::String& fileName, const void* data, int size);
+
+/** Where loadImage looks when an embedded image fails to decode: the checkout's "ORVANT UI" in a
+    Debug build (the ORVANT_DEV_IMAGE_FOLDER setting), nowhere in a release, so a shipped binary
+    never reads a path of the machine it was built on. Message thread only. */
+void setDevelopmentImageFolder (const juce::File& folder);
 
 /** The embedded bytes through the framework's image cache. */
 juce::Image loadImageFromBinaryData (const void* data, int size);

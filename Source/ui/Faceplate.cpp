@@ -1,6 +1,6 @@
 #include "Faceplate.h"
 
-#include "ui/EditorArtwork.h"
+#include "EditorArtwork.h"
 
 #include <BinaryData.h>
 

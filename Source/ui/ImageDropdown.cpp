@@ -2,7 +2,7 @@
 
 #include "ControlGestures.h"
 #include "EditorArtwork.h"
-#include "Styles.h"
+#include "core/Styles.h"
 
 #include <BinaryData.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/EditorArtwork.h"
+#include "EditorArtwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/ControlGestures.h"
+#include "ControlGestures.h"
 
 namespace orvant
 {

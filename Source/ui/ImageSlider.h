@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/ControlGestures.h"
-#include "ui/EditorArtwork.h"
+#include "ControlGestures.h"
+#include "EditorArtwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "OpeningAnimation.h"
 
-#include "dsp/ExactlyEqual.h"
-#include "ui/ImageSlider.h"
+#include "dsp/primitives/ExactlyEqual.h"
+#include "ImageSlider.h"
 
 namespace orvant
 {

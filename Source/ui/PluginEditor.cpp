@@ -1,11 +1,11 @@
 #include "PluginEditor.h"
 
-#include "ui/ControlGestures.h"
-#include "ui/EditorArtwork.h"
-#include "ui/LinkOpener.h"
-#include "ui/ValueText.h"
-#include "ui/WindowMenus.h"
-#include "ui/ZoomPreference.h"
+#include "ControlGestures.h"
+#include "EditorArtwork.h"
+#include "LinkOpener.h"
+#include "ValueText.h"
+#include "WindowMenus.h"
+#include "ZoomPreference.h"
 
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementProtocol.h"

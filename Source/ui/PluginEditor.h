@@ -1,16 +1,16 @@
 #pragma once
 
-#include "PluginProcessor.h"
-#include "ui/Faceplate.h"
-#include "ui/GlowOverlay.h"
-#include "ui/ImageDropdown.h"
-#include "ui/ImageKnob.h"
-#include "ui/ImageSlider.h"
-#include "ui/OpeningAnimation.h"
-#include "ui/SliderTooltipHost.h"
-#include "ui/SliderTooltipOverlay.h"
-#include "ui/KeyboardMode.h"
-#include "ui/ValueEntry.h"
+#include "core/PluginProcessor.h"
+#include "Faceplate.h"
+#include "GlowOverlay.h"
+#include "ImageDropdown.h"
+#include "ImageKnob.h"
+#include "ImageSlider.h"
+#include "OpeningAnimation.h"
+#include "SliderTooltipHost.h"
+#include "SliderTooltipOverlay.h"
+#include "KeyboardMode.h"
+#include "ValueEntry.h"
 
 #if ORVANT_ANNOUNCEMENTS
  #include "announcements/AnnouncementBanner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JuceCompat.h"
+#include "core/JuceCompat.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ValueText.h"
 
-#include "ParamIDs.h"
+#include "core/ParamIDs.h"
 
 namespace orvant
 {

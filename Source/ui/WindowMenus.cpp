@@ -1,9 +1,9 @@
 #include "WindowMenus.h"
 
-#include "ParamIDs.h"
-#include "dsp/ExactlyEqual.h"
-#include "Presets.h"
-#include "ui/ZoomPreference.h"
+#include "core/ParamIDs.h"
+#include "dsp/primitives/ExactlyEqual.h"
+#include "core/Presets.h"
+#include "ZoomPreference.h"
 
 namespace orvant
 {

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes a host or a damaged project file may hand to setStateInformation.
 // Restoring must never crash or hang, and must never leave a parameter that is non-finite or
 // outside its range (the audio thread reads those values as they are).
-#include "PluginProcessor.h"
+#include "core/PluginProcessor.h"
 
 #include <cmath>
 #include <cstdint>

@@ -48,7 +48,7 @@ EXPORT_SECONDS = 6
 
 # Every parameter with the value the suite sets (a project's, all away from the defaults) and the
 # default a fresh instance declares, in the parameter's own units, as every suite has them.
-with open(os.path.join(HERE, "..", "helpers", "parameters.json"), encoding="utf-8") as expected:
+with open(os.path.join(HERE, "..", "support", "parameters.json"), encoding="utf-8") as expected:
     EXPECTED = json.load(expected)
     PARAMETERS = {p["id"]: {"set": float(p["project"]), "default": float(p["default"])}
                   for p in EXPECTED["parameters"]}

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ImmersionProcessor.h"
-#include "dsp/FilterDesign.h"
+#include "dsp/primitives/FilterDesign.h"
 
 namespace reference
 {

@@ -1,10 +1,10 @@
 // The engine and stages as they first landed, one sample at a time: the reference the
 // product's fast forms must match sample for sample. Built only into the tests.
 #include "ShimmerProcessor.h"
-#include "dsp/PortableMath.h"
-#include "dsp/FilterDesign.h"
+#include "dsp/primitives/PortableMath.h"
+#include "dsp/primitives/FilterDesign.h"
 
-#include "dsp/ExactlyEqual.h"
+#include "dsp/primitives/ExactlyEqual.h"
 
 #include <cmath>
 

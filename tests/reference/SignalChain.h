@@ -2,7 +2,7 @@
 // chain the product's fast forms must match sample for sample. Built only into the tests.
 #pragma once
 
-#include "dsp/SignalChain.h"
+#include "dsp/chain/SignalChain.h"
 
 #include "FDNReverb.h"
 #include "ImmersionProcessor.h"

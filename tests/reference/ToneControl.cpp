@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "ToneControl.h"
-#include "dsp/PortableMath.h"
-#include "dsp/FilterDesign.h"
+#include "dsp/primitives/PortableMath.h"
+#include "dsp/primitives/FilterDesign.h"
 
 namespace reference
 {

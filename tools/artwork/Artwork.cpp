@@ -1,6 +1,6 @@
 #include "Artwork.h"
 #include "ArtworkDrawing.h"
-#include "JuceCompat.h"
+#include "core/JuceCompat.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ArtworkDrawing.h"
 
-#include "JuceCompat.h"
+#include "core/JuceCompat.h"
 
 namespace ArtworkDrawing
 {

@@ -2,8 +2,8 @@
 // parameters and the port table, so that the ports a host reads and the parameters the plug-in
 // runs cannot drift apart. Run by the build after linking the LV2 binary.
 // Usage: orvant-lv2-ttl BUNDLE_DIR BINARY_NAME
-#include "PluginProcessor.h"
-#include "lv2/Lv2Ports.h"
+#include "core/PluginProcessor.h"
+#include "formats/lv2/Lv2Ports.h"
 
 #include <cstdio>
 

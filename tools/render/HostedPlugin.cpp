@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "ParamIDs.h"
+#include "core/ParamIDs.h"
 
 using namespace orvant;
 

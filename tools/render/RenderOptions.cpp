@@ -1,7 +1,7 @@
 #include "RenderOptions.h"
 
-#include "ParamIDs.h"
-#include "dsp/ExactlyEqual.h"
+#include "core/ParamIDs.h"
+#include "dsp/primitives/ExactlyEqual.h"
 
 #include <cmath>
 #include <cstdlib>

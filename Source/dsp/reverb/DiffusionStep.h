@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Lanes.h"
-#include "../DelayRing.h"
-#include "../RingLines.h"
+#include "dsp/primitives/DelayRing.h"
+#include "dsp/primitives/RingLines.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "EarlyReflections.h"
-#include "../FilterDesign.h"
-#include "../WideVectors.h"
+#include "dsp/primitives/FilterDesign.h"
+#include "dsp/vectors/WideVectors.h"
 
 #include <limits>
 

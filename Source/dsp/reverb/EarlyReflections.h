@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Lanes.h"
-#include "../Biquad.h"
-#include "../DelayRing.h"
+#include "dsp/primitives/Biquad.h"
+#include "dsp/primitives/DelayRing.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,8 +1,8 @@
 #include "FeedbackMatrix.h"
-#include "../PortableMath.h"
-#include "../Finite.h"
-#include "../WideKernels.h"
-#include "../WideVectors.h"
+#include "dsp/primitives/PortableMath.h"
+#include "dsp/primitives/Finite.h"
+#include "dsp/vectors/WideKernels.h"
+#include "dsp/vectors/WideVectors.h"
 
 #include <juce_core/juce_core.h>
 

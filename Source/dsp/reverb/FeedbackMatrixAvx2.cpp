@@ -1,6 +1,6 @@
 // The feedback matrix's AVX2 form: processFourWide's arithmetic, eight samples at a time.
 #include "FeedbackMatrix.h"
-#include "../WideVectors.h"
+#include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_AVX2_KERNELS
 #include <immintrin.h>

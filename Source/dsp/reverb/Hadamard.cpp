@@ -1,5 +1,5 @@
 #include "Hadamard.h"
-#include "../Finite.h"
+#include "dsp/primitives/Finite.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Lanes.h"
-#include "../WideVectors.h"
+#include "dsp/vectors/WideVectors.h"
 
 namespace orvant
 {

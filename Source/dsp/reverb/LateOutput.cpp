@@ -1,6 +1,6 @@
 #include "LateOutput.h"
-#include "../FilterDesign.h"
-#include "../WideVectors.h"
+#include "dsp/primitives/FilterDesign.h"
+#include "dsp/vectors/WideVectors.h"
 
 #include <cmath>
 #include <cstring>

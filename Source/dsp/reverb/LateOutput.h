@@ -2,7 +2,7 @@
 
 #include "EarlyReflections.h"
 #include "Lanes.h"
-#include "../Biquad.h"
+#include "dsp/primitives/Biquad.h"
 
 namespace orvant
 {

@@ -1,9 +1,9 @@
 #include "LineFilterBank.h"
-#include "../PortableMath.h"
-#include "../FilterDesign.h"
-#include "../Finite.h"
-#include "../WideKernels.h"
-#include "../WideVectors.h"
+#include "dsp/primitives/PortableMath.h"
+#include "dsp/primitives/FilterDesign.h"
+#include "dsp/primitives/Finite.h"
+#include "dsp/vectors/WideKernels.h"
+#include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_SSE_KERNELS
  #include <emmintrin.h>

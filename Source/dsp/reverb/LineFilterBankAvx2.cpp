@@ -1,6 +1,6 @@
 // The line filters' AVX2 form: processSampleBySample's arithmetic, eight lines at a time.
 #include "LineFilterBank.h"
-#include "../WideVectors.h"
+#include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_AVX2_KERNELS
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 #include "LoopLines.h"
 #include "Hadamard.h"
-#include "../WideVectors.h"
+#include "dsp/vectors/WideVectors.h"
 
 namespace orvant
 {

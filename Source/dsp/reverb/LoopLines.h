@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Lanes.h"
-#include "../DelayRing.h"
+#include "dsp/primitives/DelayRing.h"
 
 #include <juce_dsp/juce_dsp.h>
 
