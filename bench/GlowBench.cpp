@@ -32,7 +32,7 @@ namespace
         auto overlay = litOverlay();
         juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
         juce::Graphics g (window);
-        overlay->paint (g);   // the first paint computes the feathered mask
+        overlay->paint (g); // the first paint computes the feathered mask
 
         for (auto _ : state)
         {
@@ -78,7 +78,7 @@ namespace
         juce::Image window (juce::Image::ARGB, ORVANTAudioProcessorEditor::windowWidth,
                             ORVANTAudioProcessorEditor::windowHeight, true);
         juce::Graphics g (window);
-        editor.paintEntireComponent (g, true);   // the first paint computes the glow's mask
+        editor.paintEntireComponent (g, true); // the first paint computes the glow's mask
 
         for (auto _ : state)
         {

@@ -9,9 +9,13 @@ namespace
     constexpr double benchRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr double burstSeconds = 1.0;
-    constexpr double silenceSeconds = 600.0;   // ten minutes, far past the longest decay
+    constexpr double silenceSeconds = 600.0; // ten minutes, far past the longest decay
 
-    enum class Input { noise = 0, lateSilence = 1 };
+    enum class Input
+    {
+        noise = 0,
+        lateSilence = 1
+    };
 
     /** Loud noise (peaks near 0.9) or silence. */
     void fillBlock (juce::AudioBuffer<float>& block, bool noise, juce::Random& random)
@@ -43,15 +47,14 @@ namespace
         const auto input = static_cast<Input> (state.range (1));
 
         ORVANTAudioProcessor processor;
-        auto set = [&] (const char* id, float value)
-        {
+        auto set = [&] (const char* id, float value) {
             auto* parameter = processor.getAPVTS().getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         };
 
         set ("style", style);
         processor.prepareToPlay (benchRate, blockSize);
-        set ("expanse", 1.0f);   // the longest decay rings longest
+        set ("expanse", 1.0f); // the longest decay rings longest
         set ("mix", 1.0f);
 
         juce::Random random (1);
@@ -81,5 +84,5 @@ namespace
 BENCHMARK (silentTail)
     ->ArgNames ({ "style", "lateSilence" })
     ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })
-    ->Iterations (4000)   // fixed, so the ten-minute set-up runs once per case
+    ->Iterations (4000) // fixed, so the ten-minute set-up runs once per case
     ->Unit (benchmark::kMicrosecond);

@@ -66,7 +66,7 @@ namespace
     void toneControl (benchmark::State& state)
     {
         ToneControl stage;
-        stage.setHue (0.3f);   // a glide in progress for most of the run
+        stage.setHue (0.3f); // a glide in progress for most of the run
         runStage (state, stage, [&] (auto& block) { stage.process (block); });
     }
 
@@ -92,13 +92,13 @@ namespace
         runStage (state, stage, [&] (auto& block) { stage.process (block, 1.0f); });
     }
 
-   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     /** The one chain of the shimmer layer that its samples fix: its 1 kHz voice filter takes voice 1
         and then voice 2 through one state in every sample period, two filter steps that wait on each
         other. The layer cannot take less than this a block, whatever runs in the chain's waits. */
     struct ShimmerVoiceChain
     {
-        static constexpr float voiceLowPassHz = 1000.0f;   // the layer's voice filter
+        static constexpr float voiceLowPassHz = 1000.0f; // the layer's voice filter
         BiquadLanes lowPass;
 
         void prepare (const juce::dsp::ProcessSpec& spec)
@@ -132,7 +132,7 @@ namespace
         ShimmerVoiceChain chain;
         runStage (state, chain, [&] (auto& block) { chain.process (block); });
     }
-   #endif
+#endif
 
     void saturation (benchmark::State& state)
     {

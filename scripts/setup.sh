@@ -32,7 +32,7 @@ test_packages=(
     xvfb xauth x11-utils x11-apps xdotool openbox   # a desktop like a user's: an X server, a window manager, pictures of it
     lilv-utils sordi liblilv-dev valgrind
     lintian                  # Debian's checks of the package
-    clang "$clang_runtime"
+    clang "$clang_runtime" clang-format
     gdb                      # the Ardour suite's backtraces of a crashed Ardour
     ardour jalv jackd2       # real hosts: Ardour headless, jalv the LV2 reference host on JACK's dummy driver
     dragonfly-reverb-lv2 calf-plugins   # the reverbs bench/peer-compare.sh measures ORVANT against

@@ -8,6 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build"
 
 bash "$root/scripts/setup.sh" --tests
+bash "$root/tests/scripts/check-format.sh"
 bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=ON -DORVANT_BUILD_BENCHMARKS=ON
 
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --output-junit ctest-results.xml)

@@ -24,7 +24,8 @@ namespace
     bool isLocalServer (const juce::String& base)
     {
         const auto afterScheme = base.startsWith ("http://") ? base.substring (7)
-                               : base.startsWith ("https://") ? base.substring (8) : juce::String();
+            : base.startsWith ("https://")                   ? base.substring (8)
+                                                             : juce::String();
 
         for (const auto* host : { "127.0.0.1", "localhost", "[::1]" })
         {
@@ -127,8 +128,7 @@ void AnnouncementClient::enqueue (std::function<void (Worker&)> job)
     if (worker == nullptr)
     {
         worker = std::make_shared<Worker>();
-        thread = std::thread ([shared = worker]() mutable
-        {
+        thread = std::thread ([shared = worker]() mutable {
             shared->run();
 
             // Let go of the worker first: when the client has gone this destroys it, and this
@@ -151,14 +151,12 @@ void AnnouncementClient::fetch (ListHandler onList)
 {
     const juce::URL url (AnnouncementProtocol::checkUrl (serverBase, fingerprint));
 
-    enqueue ([url, handler = std::move (onList), to = delivery] (Worker& w)
-    {
+    enqueue ([url, handler = std::move (onList), to = delivery] (Worker& w) {
         // Read on the worker too: a large body is no work for the host's window.
         const auto body = w.http.request (url, BoundedHttp::Method::get, limits);
         auto list = body.has_value() ? AnnouncementProtocol::parseAnnouncementList (*body) : std::nullopt;
 
-        w.post ([handler, to, parsed = std::move (list)]
-        {
+        w.post ([handler, to, parsed = std::move (list)] {
             if (to->open)
                 handler (parsed);
         });

@@ -51,8 +51,8 @@ private:
 
     juce::String serverBase;
     juce::String fingerprint;
-    std::shared_ptr<Worker> worker;       // made at the first request: a host's scans make many clients
-    std::shared_ptr<Delivery> delivery;   // whether posted lists still have someone to reach
+    std::shared_ptr<Worker> worker;     // made at the first request: a host's scans make many clients
+    std::shared_ptr<Delivery> delivery; // whether posted lists still have someone to reach
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (AnnouncementClient)

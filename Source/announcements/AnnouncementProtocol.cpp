@@ -24,26 +24,26 @@ namespace AnnouncementProtocol
     juce::String checkUrl (const juce::String& serverBase, const juce::String& fingerprint)
     {
         return serverBase + checkPath
-               + "?plugin=" + pluginName
-               + "&license_type=" + licenseType
-               + "&device_fingerprint=" + escaped (fingerprint);
+            + "?plugin=" + pluginName
+            + "&license_type=" + licenseType
+            + "&device_fingerprint=" + escaped (fingerprint);
     }
 
     juce::String reportUrl (const juce::String& serverBase, const juce::String& announcementId,
                             const juce::String& action, const juce::String& fingerprint)
     {
         return serverBase + reportPath
-               + "?announcement_id=" + escaped (announcementId)
-               + "&action=" + action
-               + "&device_fingerprint=" + escaped (fingerprint)
-               + "&license_type=" + licenseType;
+            + "?announcement_id=" + escaped (announcementId)
+            + "&action=" + action
+            + "&device_fingerprint=" + escaped (fingerprint)
+            + "&license_type=" + licenseType;
     }
 
     bool staysWithinParserLimits (const juce::String& json)
     {
         int depth = 0, digits = 0;
         bool inExponent = false;
-        bool minusWantsDigit = false;   // JUCE 8's parser takes whatever follows a minus as its first digit
+        bool minusWantsDigit = false; // JUCE 8's parser takes whatever follows a minus as its first digit
         juce::juce_wchar quote = 0;   // the quote that opened the string being read, 0 outside one
         bool escaped = false;
 

@@ -43,7 +43,7 @@ struct BoundedHttp::Exchange
 {
     std::mutex lock;
     std::condition_variable finishedSignal;
-    bool abandoned = false;   // the caller gave up: stop at the next step, keep nothing
+    bool abandoned = false; // the caller gave up: stop at the next step, keep nothing
     bool finished = false;
     std::optional<juce::MemoryBlock> body;
 
@@ -67,8 +67,7 @@ BoundedHttp::~BoundedHttp()
     joinFinishedWorkers();
 
     for (auto& worker : abandoned)
-        LeftoverThreads::adopt (std::move (worker.thread), [exchange = worker.exchange]
-        {
+        LeftoverThreads::adopt (std::move (worker.thread), [exchange = worker.exchange] {
             const std::lock_guard<std::mutex> held (exchange->lock);
             return exchange->finished;
         });
@@ -207,8 +206,7 @@ std::optional<juce::MemoryBlock> BoundedHttp::readBody (juce::WebInputStream& st
 
 void BoundedHttp::joinFinishedWorkers()
 {
-    const auto finished = [] (Worker& worker)
-    {
+    const auto finished = [] (Worker& worker) {
         const std::lock_guard<std::mutex> held (worker.exchange->lock);
         return worker.exchange->finished;
     };

@@ -28,11 +28,15 @@ class BoundedHttp
 public:
     struct Limits
     {
-        int timeoutMs = 5000;               // the whole request: connecting, redirects, reading the body
-        size_t maxBodyBytes = 256 * 1024;   // a longer body is a failed request
+        int timeoutMs = 5000;             // the whole request: connecting, redirects, reading the body
+        size_t maxBodyBytes = 256 * 1024; // a longer body is a failed request
     };
 
-    enum class Method { get, post };
+    enum class Method
+    {
+        get,
+        post
+    };
 
     static constexpr int maxRedirects = 3;
 
@@ -64,10 +68,10 @@ private:
         std::thread thread;
     };
 
-    std::mutex lock;                          // guards current and cancelled
-    std::shared_ptr<Exchange> current;        // the request under way, if any
+    std::mutex lock;                   // guards current and cancelled
+    std::shared_ptr<Exchange> current; // the request under way, if any
     bool cancelled = false;
-    std::vector<Worker> abandoned;            // the caller's thread only
+    std::vector<Worker> abandoned; // the caller's thread only
 
     JUCE_DECLARE_NON_COPYABLE (BoundedHttp)
 };

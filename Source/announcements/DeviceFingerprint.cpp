@@ -13,7 +13,7 @@ namespace
         child processes, so the machine-id files that every systemd or D-Bus system keeps come first. */
     juce::String machineIdentifier()
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         for (const auto* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" })
         {
             const auto id = juce::File (path).loadFileAsString().trim();
@@ -21,7 +21,7 @@ namespace
             if (id.isNotEmpty())
                 return id;
         }
-       #endif
+#endif
 
         return juce::SystemStats::getUniqueDeviceID();
     }

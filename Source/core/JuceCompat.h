@@ -8,9 +8,9 @@
 /** The plug-in client's header that brings in its modules and the plug-in's settings: JUCE 8
     moved it from utility/ to detail/. */
 #if JUCE_MAJOR_VERSION >= 8
- #define ORVANT_JUCE_PLUGIN_CLIENT_HEADERS <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
+#define ORVANT_JUCE_PLUGIN_CLIENT_HEADERS <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
 #else
- #define ORVANT_JUCE_PLUGIN_CLIENT_HEADERS <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+#define ORVANT_JUCE_PLUGIN_CLIENT_HEADERS <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 #endif
 
 namespace juce
@@ -28,41 +28,41 @@ namespace detail
 
 namespace orvant::JuceCompat
 {
-    /** Runs one message from the system's queue, or returns false at once when none waits
+/** Runs one message from the system's queue, or returns false at once when none waits
         and returnIfNoPendingMessages is set: a message loop of our own turning JUCE's. */
-    inline bool dispatchNextMessage (bool returnIfNoPendingMessages)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::detail::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
-       #else
-        return juce::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
-       #endif
-    }
+inline bool dispatchNextMessage (bool returnIfNoPendingMessages)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::detail::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+#else
+    return juce::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+#endif
+}
 
-    /** A font of that typeface, height and style flags (juce::Font::bold...), sized as JUCE 7
+/** A font of that typeface, height and style flags (juce::Font::bold...), sized as JUCE 7
         sizes fonts, so text keeps its size and place under either version. */
-    inline juce::Font makeFont (const juce::String& typefaceName, float height, int styleFlags)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::Font (juce::FontOptions (typefaceName, height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
-       #else
-        return juce::Font (typefaceName, height, styleFlags);
-       #endif
-    }
+inline juce::Font makeFont (const juce::String& typefaceName, float height, int styleFlags)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typefaceName, height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+#else
+    return juce::Font (typefaceName, height, styleFlags);
+#endif
+}
 
-    /** makeFont() in the system's sans-serif typeface. */
-    inline juce::Font makeFont (float height, int styleFlags)
-    {
-        return makeFont (juce::Font::getDefaultSansSerifFontName(), height, styleFlags);
-    }
+/** makeFont() in the system's sans-serif typeface. */
+inline juce::Font makeFont (float height, int styleFlags)
+{
+    return makeFont (juce::Font::getDefaultSansSerifFontName(), height, styleFlags);
+}
 
-    /** The width of a line of text in that font, as it is drawn. */
-    inline float widthOf (const juce::Font& font, const juce::String& text)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::GlyphArrangement::getStringWidth (font, text);
-       #else
-        return font.getStringWidthFloat (text);
-       #endif
-    }
+/** The width of a line of text in that font, as it is drawn. */
+inline float widthOf (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
 }

@@ -50,6 +50,8 @@ namespace ParamSpecs
     // Immerse, Hue and Expanse default to the default style's preset, so a fresh instance holds
     // its declared defaults from construction on and never has to write them where a host sees it.
     inline constexpr const Styles::Style& defaultPreset = Styles::row (Styles::defaultStyle);
+    // A table, its columns aligned by hand.
+    // clang-format off
     inline constexpr std::array<FloatSpec, 5> floats {{
         { ParamIDs::raw::depth,        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, defaultPreset.presetDepth,   "" },
         { ParamIDs::raw::hue,          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, defaultPreset.presetHue,     "" },
@@ -57,6 +59,7 @@ namespace ParamSpecs
         { ParamIDs::raw::mix,          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,                        "" },
         { ParamIDs::raw::infernoDrive, "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,                        "x" },
     }};
+    // clang-format on
 
     /** Seconds of decay that an Expanse value selects; the text, the engine and the tail agree on it. */
     inline float decaySecondsForExpanse (float expanse) noexcept { return 5.0f + 25.0f * expanse; }

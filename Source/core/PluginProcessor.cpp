@@ -14,7 +14,7 @@ namespace
     const juce::Identifier programProperty { "program" };
 
     constexpr float defaultInfernoDrive = 7.2f;
-    constexpr float fallbackExpanse = 1.0f;   // 30 s, the longest decay
+    constexpr float fallbackExpanse = 1.0f; // 30 s, the longest decay
 
     // The network's longest line (about twice the average length the decay time is
     // designed for) keeps ringing longer than the nominal RT60, so the reported tail
@@ -102,7 +102,7 @@ namespace
         const auto xmlBytes = static_cast<int> (juce::jmin (announced, available));
 
         return xmlBytes > 0 && Utf8::isWellFormed (bytes + headerSize, xmlBytes)
-               && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
+            && hasOnlyALeadingDeclaration (bytes + headerSize, xmlBytes);
     }
 
     TextFunction textFunctionFor (const juce::String& id)
@@ -111,7 +111,7 @@ namespace
         if (id == ParamIDs::HUE) return hueText;
         if (id == ParamIDs::EXPANSE) return expanseText;
         if (id == ParamIDs::MIX) return mixText;
-        return nullptr;   // Inferno Drive keeps the framework's text
+        return nullptr; // Inferno Drive keeps the framework's text
     }
 }
 
@@ -154,8 +154,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ORVANTAudioProcessor::create
             spec.name,
             range,
             spec.defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel (spec.unitLabel)
-                                                 .withStringFromValueFunction (textFunctionFor (spec.id))));
+            juce::AudioParameterFloatAttributes().withLabel (spec.unitLabel).withStringFromValueFunction (textFunctionFor (spec.id))));
     }
 
     return layout;
@@ -213,11 +212,11 @@ void ORVANTAudioProcessor::writePresetParameters (int style)
     const auto& settings = Styles::row (style);
 
     // Immerse, Hue and Expanse span 0..1 linearly, so the normalised value is the value.
-    const std::array<std::pair<const juce::String*, float>, 3> writes {{
+    const std::array<std::pair<const juce::String*, float>, 3> writes { {
         { &ParamIDs::DEPTH, settings.presetDepth },
         { &ParamIDs::HUE, settings.presetHue },
         { &ParamIDs::EXPANSE, settings.presetExpanse },
-    }};
+    } };
 
     for (const auto& [id, value] : writes)
         if (auto* parameter = apvts.getParameter (*id))
@@ -269,7 +268,7 @@ const juce::String ORVANTAudioProcessor::getProgramName (int index)
 void ORVANTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    programs.audioBlockProcessed();   // the host's parameter changes for this block are in
+    programs.audioBlockProcessed(); // the host's parameter changes for this block are in
 
     const int numSamples = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
@@ -360,8 +359,7 @@ juce::AudioProcessorEditor* ORVANTAudioProcessor::createEditor()
 void ORVANTAudioProcessor::checkForAnnouncements (std::function<void()> whenDone)
 {
     // The client goes with the processor and delivers nothing after it, so `this` is still here.
-    announcementClient.fetch ([this, done = std::move (whenDone)] (std::optional<std::vector<Announcement>> fetched)
-    {
+    announcementClient.fetch ([this, done = std::move (whenDone)] (std::optional<std::vector<Announcement>> fetched) {
         if (fetched.has_value())
             announcements = std::move (*fetched);
 
@@ -412,7 +410,7 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
         restoredState = state.createCopy();
     }
 
-    programs.restore (state.getProperty (programProperty, 0));   // none in earlier projects: Default
+    programs.restore (state.getProperty (programProperty, 0)); // none in earlier projects: Default
     apvts.replaceState (state);
 }
 

@@ -7,7 +7,7 @@
 #include "ProgramChoice.h"
 #include "announcements/Announcement.h"
 #if ORVANT_ANNOUNCEMENTS
- #include "announcements/AnnouncementClient.h"
+#include "announcements/AnnouncementClient.h"
 #endif
 #include "dsp/chain/SignalChain.h"
 #include "formats/vst3/Vst3ProgramNotice.h"
@@ -72,7 +72,6 @@ public:
     /** Seconds the output rings on after the input stops, for a given decay time. */
     static double tailSecondsForDecay (float decaySeconds) noexcept;
 
-
     /** Truncates a raw style value to an index that is always safe for the style table. */
     static int styleIndexFromRaw (float rawStyle) noexcept;
 
@@ -81,7 +80,7 @@ public:
     /** The maker's announcements from the last successful check; message thread only, never saved. */
     std::vector<Announcement> announcements;
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     /** Fetches the announcement list without waiting for it: when the answer is in (on the message
         thread, later), a list replaces announcements, and then `whenDone` runs either way. Nothing
         runs if the processor has gone by then. */
@@ -90,7 +89,7 @@ public:
         waiting for it; failures are dropped. */
     void trackAnnouncementAction (const juce::String& announcementId, const juce::String& action);
     AnnouncementClient& getAnnouncementClient() noexcept { return announcementClient; }
-   #endif
+#endif
 
 private:
     void writePresetParameters (int style);
@@ -106,16 +105,16 @@ private:
     juce::AudioProcessorValueTreeState apvts;
 
     SignalChain chain;
-    juce::AudioBuffer<float> monoBuffer;   // the stereo pair a mono layout is processed in
+    juce::AudioBuffer<float> monoBuffer; // the stereo pair a mono layout is processed in
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     AnnouncementClient announcementClient;
-   #endif
+#endif
 
     // The factory preset chosen last (saved with the state, so that a host restoring its program
     // parameter after a project does not choose it again over the project's values).
     ProgramChoice programs { [this] (int index) { writeFactoryPreset (index); }, [this] { writeRestoredValuesAgain(); } };
-    juce::ValueTree restoredState;   // the project restored last, for writing its values again
+    juce::ValueTree restoredState; // the project restored last, for writing its values again
     juce::CriticalSection restoredStateLock;
     Vst3ProgramNotice programNotice;
 

@@ -20,6 +20,8 @@ namespace Presets
         float depth, hue, expanse, mix, infernoDrive;
     };
 
+    // A table, its columns aligned by hand.
+    // clang-format off
     inline constexpr std::array<Preset, 13> factory {{
         // A fresh instance: the declared defaults.
         { "Default",                         Styles::canyon,    0.40f, 0.45f, 0.35f, 1.00f, 7.20f },
@@ -39,6 +41,7 @@ namespace Presets
         { "Inferno: Molten Wash",            Styles::inferno,   0.75f, 0.60f, 0.85f, 0.50f, 6.00f },
         { "Inferno: Smoulder Send",          Styles::inferno,   0.50f, 0.35f, 0.40f, 1.00f, 4.50f },
     }};
+    // clang-format on
 
     inline constexpr int count = static_cast<int> (factory.size());
     inline constexpr bool isValid (int index) noexcept { return index >= 0 && index < count; }

@@ -74,9 +74,9 @@ private:
     RestateProject restate;
     std::atomic<int> chosen { 0 };
     std::atomic<int> waiting { nothingWaiting };
-    std::atomic<juce::uint32> restoredAtMs { 0 };        // the last restore, when (0: none)
-    std::atomic<bool> restoredProgramStands { false };   // no program chosen since the restore
-    std::atomic<juce::uint32> appliedForHostAtMs { 0 };   // a host's choice applied at once, when
+    std::atomic<juce::uint32> restoredAtMs { 0 };       // the last restore, when (0: none)
+    std::atomic<bool> restoredProgramStands { false };  // no program chosen since the restore
+    std::atomic<juce::uint32> appliedForHostAtMs { 0 }; // a host's choice applied at once, when
     std::atomic<bool> blockSinceRestore { false };
     Restatement restatement { *this };
 

@@ -19,14 +19,14 @@ namespace
     Sequence sequenceLedBy (unsigned char lead) noexcept
     {
         if (lead < 0x80u) return { 1, 0, 0 };
-        if (lead < 0xc2u) return { 0, 0, 0 };             // a continuation, or an overlong pair
+        if (lead < 0xc2u) return { 0, 0, 0 }; // a continuation, or an overlong pair
         if (lead < 0xe0u) return { 2, 0x80u, 0xbfu };
-        if (lead == 0xe0u) return { 3, 0xa0u, 0xbfu };    // no overlong triple
-        if (lead == 0xedu) return { 3, 0x80u, 0x9fu };    // no surrogate
+        if (lead == 0xe0u) return { 3, 0xa0u, 0xbfu }; // no overlong triple
+        if (lead == 0xedu) return { 3, 0x80u, 0x9fu }; // no surrogate
         if (lead < 0xf0u) return { 3, 0x80u, 0xbfu };
-        if (lead == 0xf0u) return { 4, 0x90u, 0xbfu };    // no overlong quadruple
+        if (lead == 0xf0u) return { 4, 0x90u, 0xbfu }; // no overlong quadruple
         if (lead < 0xf4u) return { 4, 0x80u, 0xbfu };
-        if (lead == 0xf4u) return { 4, 0x80u, 0x8fu };    // nothing past U+10FFFF
+        if (lead == 0xf4u) return { 4, 0x80u, 0x8fu }; // nothing past U+10FFFF
         return { 0, 0, 0 };
     }
 }

@@ -15,7 +15,7 @@ namespace ControlGestures
         constexpr float wheelNotch = 50.0f / 256.0f;
         // Ten fine steps of 0.001 add up to 0.00999...: a whole step of the grid all the same.
         constexpr double gridTolerance = 1.0e-6;
-        const juce::Colour focusColour { 0xb0f2e6dc };   // the faceplate's engraving, lit
+        const juce::Colour focusColour { 0xb0f2e6dc }; // the faceplate's engraving, lit
         constexpr float focusThickness = 1.5f;
 
         double onGrid (const juce::Slider& control, double value)

@@ -12,9 +12,9 @@ namespace orvant
     record it as one automation pass and one undo step. Shared by the sliders and the knob. */
 namespace ControlGestures
 {
-    inline constexpr double coarseStep = 0.01;     // of the range: a wheel notch, an arrow key
-    inline constexpr double fineStep = 0.001;      // the same with shift held
-    inline constexpr float fineDragSpeed = 0.1f;   // a shift-drag moves a tenth as far
+    inline constexpr double coarseStep = 0.01;   // of the range: a wheel notch, an arrow key
+    inline constexpr double fineStep = 0.001;    // the same with shift held
+    inline constexpr float fineDragSpeed = 0.1f; // a shift-drag moves a tenth as far
 
     /** Sets a value as one edit of the user's; nothing reaches the host when it would not change. */
     void setAsOneEdit (juce::Slider& control, double value);
@@ -45,8 +45,8 @@ namespace ControlGestures
         bool by (juce::Slider& control, double shareOfRange);
 
         float notchesCarried = 0.0f;
-        double valueCarried = 0.0;                                       // of the range, not yet a step
-        double carriedAt = std::numeric_limits<double>::quiet_NaN();    // the value it was carried from
+        double valueCarried = 0.0;                                   // of the range, not yet a step
+        double carriedAt = std::numeric_limits<double>::quiet_NaN(); // the value it was carried from
     };
 }
 

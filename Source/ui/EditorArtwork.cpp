@@ -26,7 +26,7 @@ namespace
     juce::File& developmentImageFolder()
     {
         static juce::File folder = juce::String (ORVANT_DEV_IMAGE_FOLDER).isNotEmpty() ? juce::File (ORVANT_DEV_IMAGE_FOLDER)
-                                                                                      : juce::File();
+                                                                                       : juce::File();
         return folder;
     }
 

@@ -73,16 +73,19 @@ void Faceplate::paintSurround (juce::Graphics& g, juce::Rectangle<float> placed,
     const float left = placed.getX() - area.getX(), right = area.getRight() - placed.getRight();
     const float top = placed.getY() - area.getY(), bottom = area.getBottom() - placed.getBottom();
 
-    struct Piece { juce::Rectangle<float> destination, source; };
+    struct Piece
+    {
+        juce::Rectangle<float> destination, source;
+    };
     const Piece pieces[] {
-        { { area.getX(), placed.getY(), left, placed.getHeight() },        columns (0.0f, 1.0f) },
+        { { area.getX(), placed.getY(), left, placed.getHeight() }, columns (0.0f, 1.0f) },
         { { placed.getRight(), placed.getY(), right, placed.getHeight() }, columns (edges.getRight() - 1.0f, 1.0f) },
-        { { placed.getX(), area.getY(), placed.getWidth(), top },          rows (0.0f, 1.0f) },
+        { { placed.getX(), area.getY(), placed.getWidth(), top }, rows (0.0f, 1.0f) },
         { { placed.getX(), placed.getBottom(), placed.getWidth(), bottom }, rows (edges.getBottom() - 1.0f, 1.0f) },
-        { { area.getX(), area.getY(), left, top },                         { 0.0f, 0.0f, 1.0f, 1.0f } },
-        { { placed.getRight(), area.getY(), right, top },                  { edges.getRight() - 1.0f, 0.0f, 1.0f, 1.0f } },
-        { { area.getX(), placed.getBottom(), left, bottom },               { 0.0f, edges.getBottom() - 1.0f, 1.0f, 1.0f } },
-        { { placed.getRight(), placed.getBottom(), right, bottom },        { edges.getRight() - 1.0f, edges.getBottom() - 1.0f, 1.0f, 1.0f } },
+        { { area.getX(), area.getY(), left, top }, { 0.0f, 0.0f, 1.0f, 1.0f } },
+        { { placed.getRight(), area.getY(), right, top }, { edges.getRight() - 1.0f, 0.0f, 1.0f, 1.0f } },
+        { { area.getX(), placed.getBottom(), left, bottom }, { 0.0f, edges.getBottom() - 1.0f, 1.0f, 1.0f } },
+        { { placed.getRight(), placed.getBottom(), right, bottom }, { edges.getRight() - 1.0f, edges.getBottom() - 1.0f, 1.0f, 1.0f } },
     };
 
     for (const auto& piece : pieces)

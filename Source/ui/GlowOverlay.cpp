@@ -13,18 +13,27 @@ namespace
     constexpr float pi = 3.14159274f;
     constexpr float twoPi = 6.28318548f;
 
-    constexpr float broadGlowRadius = 0.95f;   // of the larger side
+    constexpr float broadGlowRadius = 0.95f; // of the larger side
 
     struct Stop
     {
         double position;
-        enum class Tint { white, mid, outer } tint;
-        float level;   // fraction of the glow's level
+        enum class Tint
+        {
+            white,
+            mid,
+            outer
+        } tint;
+        float level; // fraction of the glow's level
     };
 
-    constexpr std::array<Stop, 5> broadGlowStops {{
-        { 0.15, Stop::Tint::white, 0.95f }, { 0.3, Stop::Tint::mid, 0.85f }, { 0.5, Stop::Tint::mid, 0.6f },
-        { 0.7, Stop::Tint::outer, 0.3f }, { 0.85, Stop::Tint::outer, 0.1f } }};
+    constexpr std::array<Stop, 5> broadGlowStops { {
+        { 0.15, Stop::Tint::white, 0.95f },
+        { 0.3, Stop::Tint::mid, 0.85f },
+        { 0.5, Stop::Tint::mid, 0.6f },
+        { 0.7, Stop::Tint::outer, 0.3f },
+        { 0.85, Stop::Tint::outer, 0.1f },
+    } };
 
     /** A radial gradient filled pixel by pixel exactly as JUCE's software renderer fills one
         on an untransformed image (its lookup table, its distance rounding, its blend), so the
@@ -76,9 +85,12 @@ namespace
         double maxDistanceSquared = 0.0, invScale = 0.0, dySquared = 0.0;
     };
 
-    constexpr std::array<Stop, 4> hoverGlowStops {{
-        { 0.2, Stop::Tint::white, 0.9f }, { 0.4, Stop::Tint::mid, 0.6f },
-        { 0.65, Stop::Tint::outer, 0.25f }, { 0.85, Stop::Tint::outer, 0.05f } }};
+    constexpr std::array<Stop, 4> hoverGlowStops { {
+        { 0.2, Stop::Tint::white, 0.9f },
+        { 0.4, Stop::Tint::mid, 0.6f },
+        { 0.65, Stop::Tint::outer, 0.25f },
+        { 0.85, Stop::Tint::outer, 0.05f },
+    } };
 }
 
 GlowOverlay::GlowOverlay (const Config& configToUse)
@@ -158,7 +170,7 @@ void GlowOverlay::timerCallback()
         audioGlowTarget = std::sin (pulsePhase) * config.maxIntensity;
     else if (audioPlaying)
         audioGlowTarget = config.minIntensity
-                          + (std::sin (breathingPhase) + 1.0f) * 0.5f * (config.maxIntensity - config.minIntensity);
+            + (std::sin (breathingPhase) + 1.0f) * 0.5f * (config.maxIntensity - config.minIntensity);
     else
         audioGlowTarget = 0.0f;
 
@@ -198,20 +210,18 @@ void GlowOverlay::renderGlowToBuffer()
     const auto width = static_cast<float> (glowBuffer.getWidth());
     const auto height = static_cast<float> (glowBuffer.getHeight());
 
-    const auto tint = [this] (Stop::Tint t)
-    {
+    const auto tint = [this] (Stop::Tint t) {
         switch (t)
         {
             case Stop::Tint::white: return juce::Colours::white;
-            case Stop::Tint::mid:   return config.midColour;
+            case Stop::Tint::mid: return config.midColour;
             case Stop::Tint::outer: return config.outerColour;
         }
 
         return config.outerColour;
     };
 
-    const auto makeGradient = [&] (juce::Point<float> centre, float radius, float level, const auto& stops)
-    {
+    const auto makeGradient = [&] (juce::Point<float> centre, float radius, float level, const auto& stops) {
         juce::ColourGradient gradient (juce::Colours::white.withAlpha (level), centre,
                                        config.outerColour.withAlpha (0.0f), centre.translated (radius, 0.0f), true);
 
@@ -235,8 +245,7 @@ void GlowOverlay::renderGlowToBuffer()
     // silhouette lets the glow show: under it every pixel ends transparent anyway.
     juce::Image::BitmapData pixels (glowBuffer, juce::Image::BitmapData::readWrite);
 
-    const auto fillRun = [&] (int y, int start, int end)
-    {
+    const auto fillRun = [&] (int y, int start, int end) {
         auto* row = pixels.getLinePointer (y);
 
         if (broad) broad->setRow (y);
@@ -313,8 +322,7 @@ void GlowOverlay::precomputeFeatheredMask()
         }
     }
 
-    const auto isBlocked = [&] (int x, int y)
-    {
+    const auto isBlocked = [&] (int x, int y) {
         return x >= 0 && y >= 0 && x < maskWidth && y < maskHeight && blocked[static_cast<size_t> (y * maskWidth + x)];
     };
 

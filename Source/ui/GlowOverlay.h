@@ -19,16 +19,16 @@ public:
         float maskOffsetY = 0.0f;
         juce::Colour outerColour = juce::Colours::white;
         juce::Colour midColour { 255, 245, 238 };
-        float breathingSpeed = 0.1f;   // radians per tick
-        float pulseSpeed = 0.12f;      // radians per tick
-        float attack = 0.05f;          // smoothing per tick while a level rises (and for the hover glow)
-        float release = 0.25f;         // smoothing per tick while the audio glow falls
+        float breathingSpeed = 0.1f; // radians per tick
+        float pulseSpeed = 0.12f;    // radians per tick
+        float attack = 0.05f;        // smoothing per tick while a level rises (and for the hover glow)
+        float release = 0.25f;       // smoothing per tick while the audio glow falls
         float hoverLevel = 0.2f;
-        float hoverRadius = 0.25f;     // fraction of the larger side
+        float hoverRadius = 0.25f; // fraction of the larger side
         float maxIntensity = 0.3f;
         float minIntensity = 0.3f;
-        int featherRadius = 8;         // pixels
-        int frameRate = 30;            // Hz
+        int featherRadius = 8; // pixels
+        int frameRate = 30;    // Hz
     };
 
     explicit GlowOverlay (const Config& configToUse);
@@ -82,8 +82,15 @@ private:
 
     // Derived from the feathered mask with it, so a paint touches only what can show: the
     // runs of pixels the glow may reach, and the feathered band whose alpha it scales.
-    struct Run { int y, start, end; };
-    struct FeatherPixel { int x, y; juce::uint32 value; };
+    struct Run
+    {
+        int y, start, end;
+    };
+    struct FeatherPixel
+    {
+        int x, y;
+        juce::uint32 value;
+    };
     std::vector<Run> glowRuns;
     std::vector<FeatherPixel> featherBand;
 

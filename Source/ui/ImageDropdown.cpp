@@ -12,8 +12,8 @@ namespace orvant
 namespace
 {
     constexpr float pillTop = 7.0f;
-    constexpr float listOverlap = 40.0f;            // the list's top overlaps the pill image
-    constexpr float hoverBandBottom = 34.0f;        // the closed pill lights up for 7 <= y < 34
+    constexpr float listOverlap = 40.0f;     // the list's top overlaps the pill image
+    constexpr float hoverBandBottom = 34.0f; // the closed pill lights up for 7 <= y < 34
     constexpr float rowSplitOffset = 20.0f, rowSplitBias = 5.0f;
     const juce::Rectangle<int> closedHitArea { 20, 16, 97, 27 };
     constexpr float focusMargin = 1.5f;
@@ -77,8 +77,8 @@ std::pair<int, int> ImageDropdown::getVisibleOptions() const
 {
     switch (selectedIndex)
     {
-        case 0:  return { 1, 2 };
-        case 1:  return { 0, 2 };
+        case 0: return { 1, 2 };
+        case 1: return { 0, 2 };
         default: return { 0, 1 };
     }
 }
@@ -284,11 +284,12 @@ std::unique_ptr<juce::AccessibilityHandler> ImageDropdown::createAccessibilityHa
         ImageDropdown& dropdown;
     };
 
-    return std::make_unique<juce::AccessibilityHandler> (
-        *this, juce::AccessibilityRole::comboBox,
-        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { setOpen (! listOpen); })
-                                    .addAction (juce::AccessibilityActionType::showMenu, [this] { setOpen (true); }),
-        juce::AccessibilityHandler::Interfaces { std::make_unique<SelectedStyle> (*this) });
+    juce::AccessibilityActions actions;
+    actions.addAction (juce::AccessibilityActionType::press, [this] { setOpen (! listOpen); });
+    actions.addAction (juce::AccessibilityActionType::showMenu, [this] { setOpen (true); });
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::comboBox, std::move (actions),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<SelectedStyle> (*this) });
 }
 
 } // namespace orvant

@@ -10,10 +10,10 @@ namespace orvant
 
 namespace
 {
-    constexpr float fullTurnRadians = 4.6076694f;   // 264 degrees, clockwise on screen
+    constexpr float fullTurnRadians = 4.6076694f; // 264 degrees, clockwise on screen
     constexpr float strokeOpacity = 0.7f;
-    constexpr float artworkScale = 0.5f;             // drawn at half its pixel size
-    constexpr float focusRingDiameter = 78.0f;       // around the glass sphere
+    constexpr float artworkScale = 0.5f;       // drawn at half its pixel size
+    constexpr float focusRingDiameter = 78.0f; // around the glass sphere
 }
 
 ImageKnob::ImageKnob()

@@ -50,7 +50,7 @@ private:
     bool pressReturnedTheDefault = false;
     juce::Point<float> anchorPosition;
     double anchorValue = 0.0;
-    ControlGestures::Steps steps;   // the wheel's and the keys'
+    ControlGestures::Steps steps; // the wheel's and the keys'
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)
 };

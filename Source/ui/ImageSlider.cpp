@@ -11,14 +11,14 @@ namespace orvant
 
 namespace
 {
-    constexpr float pointerToBallCentre = 12.0f;   // the ball's centre lies 12 px below the pointer's hot spot
-    constexpr float grabDistance = 20.0f;          // a press this close to the ball grabs it instead of jumping
+    constexpr float pointerToBallCentre = 12.0f; // the ball's centre lies 12 px below the pointer's hot spot
+    constexpr float grabDistance = 20.0f;        // a press this close to the ball grabs it instead of jumping
 
     // The ball overhangs the slot: the area that takes the mouse, around the path.
     constexpr float hitAbove = 40.0f, hitBelow = 10.0f, hitLeft = 25.0f, hitRight = 5.0f;
 
     constexpr float hueDarkBelow = 0.45f, hueBrightAbove = 0.55f;
-    constexpr int bubbleMomentMs = 700;    // how long a wheel notch or a key shows the value
+    constexpr int bubbleMomentMs = 700; // how long a wheel notch or a key shows the value
     // The pearl sits up and left in its image (the shadow takes the rest): the ring goes round it.
     constexpr float pearlCentreX = 25.5f, pearlCentreY = 23.75f, focusRingRadius = 14.5f;
     constexpr float shortestDecaySeconds = 5.0f, longestDecaySeconds = 30.0f;
@@ -28,9 +28,9 @@ namespace
         switch (mode)
         {
             case ImageSlider::Immerse: return LazyImage ("ToolTip_Immerse2.png", BinaryData::ToolTip_Immerse2_png, BinaryData::ToolTip_Immerse2_pngSize);
-            case ImageSlider::Hue:     return LazyImage ("ToolTip_Hue2.png", BinaryData::ToolTip_Hue2_png, BinaryData::ToolTip_Hue2_pngSize);
+            case ImageSlider::Hue: return LazyImage ("ToolTip_Hue2.png", BinaryData::ToolTip_Hue2_png, BinaryData::ToolTip_Hue2_pngSize);
             case ImageSlider::Expanse: return LazyImage ("ToolTip_Expanse2.png", BinaryData::ToolTip_Expanse2_png, BinaryData::ToolTip_Expanse2_pngSize);
-            default:                   return LazyImage ("ToolTip.png", BinaryData::ToolTip_png, BinaryData::ToolTip_pngSize);
+            default: return LazyImage ("ToolTip.png", BinaryData::ToolTip_png, BinaryData::ToolTip_pngSize);
         }
     }
 }
@@ -156,9 +156,11 @@ void ImageSlider::paint (juce::Graphics& g)
     g.drawImage (ballImage, ball.getX(), ball.getY(), ball.getWidth(), ball.getHeight(),
                  0, 0, ballImage.getWidth(), ballImage.getHeight(), false);
 
-    if (hasKeyboardFocus (false))
-        ControlGestures::drawFocusMark (g, juce::Rectangle<float> (2.0f * focusRingRadius, 2.0f * focusRingRadius)
-                                               .withCentre (ball.toFloat().getTopLeft() + juce::Point<float> (pearlCentreX, pearlCentreY)));
+    if (! hasKeyboardFocus (false))
+        return;
+
+    const auto pearlCentre = ball.toFloat().getTopLeft() + juce::Point<float> (pearlCentreX, pearlCentreY);
+    ControlGestures::drawFocusMark (g, juce::Rectangle<float> (2.0f * focusRingRadius, 2.0f * focusRingRadius).withCentre (pearlCentre));
 }
 
 bool ImageSlider::hitTest (int x, int y)

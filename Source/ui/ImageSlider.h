@@ -17,7 +17,12 @@ class ImageSlider : public juce::Slider,
                     private juce::Timer
 {
 public:
-    enum TooltipMode { Immerse = 0, Hue = 1, Expanse = 2 };
+    enum TooltipMode
+    {
+        Immerse = 0,
+        Hue = 1,
+        Expanse = 2
+    };
 
     ImageSlider();
     ~ImageSlider() override;
@@ -77,10 +82,10 @@ private:
     float dragStartMouseY = 0.0f;
     float dragStartBallY = 0.0f;
     bool isDragging = false;
-    bool fineDragging = false;      // shift held: the drag moves a tenth as far, from where it was
+    bool fineDragging = false; // shift held: the drag moves a tenth as far, from where it was
     bool pressReturnedTheDefault = false;
-    ControlGestures::Steps steps;   // the wheel's and the keys'
-    std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;   // while the user holds the ball
+    ControlGestures::Steps steps;                                  // the wheel's and the keys'
+    std::unique_ptr<juce::Slider::ScopedDragNotification> gesture; // while the user holds the ball
     int tooltipMode = Immerse;
     std::optional<juce::Font> tooltipFont;
     juce::String tooltipText;

@@ -13,12 +13,12 @@ namespace
         so the link goes to xdg-open as one argument instead. */
     bool launchInSystemBrowser (const juce::String& link)
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         juce::ChildProcess process;
         return process.start (juce::StringArray { "xdg-open", link }, 0);
-       #else
+#else
         return juce::URL (link).launchInDefaultBrowser();
-       #endif
+#endif
     }
 
     LinkOpener::Launcher& currentLauncher()
@@ -58,7 +58,7 @@ namespace
         const bool hasPort = authority.containsChar (':');
 
         return host.isNotEmpty() && host.containsOnly (hostCharacters)
-               && (! hasPort || (port.isNotEmpty() && port.containsOnly ("0123456789")));
+            && (! hasPort || (port.isNotEmpty() && port.containsOnly ("0123456789")));
     }
 }
 

@@ -16,7 +16,7 @@ class OpeningAnimation
 {
 public:
     static constexpr int ticks = 15;
-    static constexpr float depth = 0.15f;   // how far below their values the controls start
+    static constexpr float depth = 0.15f; // how far below their values the controls start
 
     /** Adds a control and shows it at its starting point at once. */
     void add (juce::Slider& control, std::atomic<float>& parameterValue);

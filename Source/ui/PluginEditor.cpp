@@ -8,7 +8,7 @@
 #include "ZoomPreference.h"
 
 #if ORVANT_ANNOUNCEMENTS
- #include "announcements/AnnouncementProtocol.h"
+#include "announcements/AnnouncementProtocol.h"
 #endif
 
 #include <BinaryData.h>
@@ -111,9 +111,9 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     styleComboBox.setSelectedId (style + 1, juce::dontSendNotification);
     resized();
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     scheduleAnnouncementCheck();
-   #endif
+#endif
 
     glowMaskImage = juce::ImageCache::getFromMemory (BinaryData::glow_mask_png, BinaryData::glow_mask_pngSize);
     glowOverlay = std::make_unique<GlowOverlay> (glowConfig());
@@ -184,8 +184,7 @@ void ORVANTAudioProcessorEditor::setScaleFactor (float newScale)
     // JUCE's VST3 client gives a window back its earlier size right after telling it a new scale
     // (it expects windows to scale themselves by a transform): the new size is asked for again
     // once it has.
-    juce::MessageManager::callAsync ([editor = SafePointer<ORVANTAudioProcessorEditor> (this)]
-    {
+    juce::MessageManager::callAsync ([editor = SafePointer<ORVANTAudioProcessorEditor> (this)] {
         if (editor != nullptr && editor->getBounds() != editor->getNaturalBounds())
             editor->applyScale();
     });
@@ -263,17 +262,16 @@ void ORVANTAudioProcessorEditor::showMenuAtPointer (juce::PopupMenu menu, juce::
 
 juce::PopupMenu ORVANTAudioProcessorEditor::createBackgroundMenu()
 {
-    return WindowMenus::background (zoom, WindowMenus::presetInUse (processorRef.getAPVTS()),
-                                    [editor = SafePointer<ORVANTAudioProcessorEditor> (this)] (float chosen)
-                                    {
-                                        if (editor != nullptr)
-                                            editor->setZoom (chosen);
-                                    },
-                                    [processor = juce::WeakReference<ORVANTAudioProcessor> (&processorRef)] (int preset)
-                                    {
-                                        if (auto* p = processor.get())
-                                            p->choosePresetInWindow (preset);
-                                    });
+    return WindowMenus::background (
+        zoom, WindowMenus::presetInUse (processorRef.getAPVTS()),
+        [editor = SafePointer<ORVANTAudioProcessorEditor> (this)] (float chosen) {
+            if (editor != nullptr)
+                editor->setZoom (chosen);
+        },
+        [processor = juce::WeakReference<ORVANTAudioProcessor> (&processorRef)] (int preset) {
+            if (auto* p = processor.get())
+                p->choosePresetInWindow (preset);
+        });
 }
 
 juce::PopupMenu ORVANTAudioProcessorEditor::createControlMenu (juce::Slider& control, const juce::String& parameterId)
@@ -286,13 +284,10 @@ juce::PopupMenu ORVANTAudioProcessorEditor::createControlMenu (juce::Slider& con
     const SafePointer<ORVANTAudioProcessorEditor> editor (this);
     const SafePointer<juce::Slider> target (&control);
 
-    return WindowMenus::control ([editor, target, parameterId]
-                                 {
+    return WindowMenus::control ([editor, target, parameterId] {
                                      if (editor != nullptr && target != nullptr)
-                                         editor->beginTypingValue (*target, parameterId);
-                                 },
-                                 [target]
-                                 {
+                                         editor->beginTypingValue (*target, parameterId); },
+                                 [target] {
                                      if (target != nullptr)
                                          ControlGestures::setAsOneEdit (*target, ControlGestures::defaultValue (*target));
                                  },
@@ -307,18 +302,17 @@ void ORVANTAudioProcessorEditor::beginTypingValue (juce::Slider& control, const 
         return;
 
     const SafePointer<juce::Slider> target (&control);
-    valueEntry = std::make_unique<ValueEntry> (parameter->getCurrentValueAsText(),
-                                               [parameterId] (const juce::String& text) -> std::optional<double>
-                                               {
-                                                   if (const auto value = ValueText::parse (parameterId, text))
-                                                       return *value;
-                                                   return std::nullopt;
-                                               },
-                                               [target] (double value)
-                                               {
-                                                   if (target != nullptr)
-                                                       ControlGestures::setAsOneEdit (*target, value);
-                                               });
+    valueEntry = std::make_unique<ValueEntry> (
+        parameter->getCurrentValueAsText(),
+        [parameterId] (const juce::String& text) -> std::optional<double> {
+            if (const auto value = ValueText::parse (parameterId, text))
+                return *value;
+            return std::nullopt;
+        },
+        [target] (double value) {
+            if (target != nullptr)
+                ControlGestures::setAsOneEdit (*target, value);
+        });
     valueEntry->onFinished = [this] { valueEntry.reset(); };
 
     const auto area = juce::Rectangle<int> (valueEntryWidth, valueEntryHeight).withCentre (control.getBounds().getCentre());
@@ -394,10 +388,10 @@ void ORVANTAudioProcessorEditor::resized()
         glowOverlay->toFront (false);
     }
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     if (showingAnnouncement && announcementBanner != nullptr)
         announcementBanner->setBounds (faceplate.getLocalBounds().removeFromTop (bannerHeight).reduced (bannerInsetX, bannerInsetY));
-   #endif
+#endif
 
     tooltipOverlay.setBounds (faceplate.getLocalBounds());
     repaint();
@@ -406,7 +400,7 @@ void ORVANTAudioProcessorEditor::resized()
 void ORVANTAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
     setMouseCursor (getLogoHotSpot().contains (faceplate.getLocalPoint (this, e.getPosition())) ? juce::MouseCursor::PointingHandCursor
-                                                                                               : juce::MouseCursor::NormalCursor);
+                                                                                                : juce::MouseCursor::NormalCursor);
 }
 
 void ORVANTAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -449,8 +443,7 @@ namespace
     /** A report that goes out even if the window has closed meanwhile, but never to a deleted processor. */
     void postReport (ProcessorPointer processor, const juce::String& announcementId, const char* action)
     {
-        juce::MessageManager::callAsync ([processor, announcementId, action]
-        {
+        juce::MessageManager::callAsync ([processor, announcementId, action] {
             if (auto* p = processor.get())
                 p->trackAnnouncementAction (announcementId, action);
         });
@@ -466,8 +459,7 @@ void ORVANTAudioProcessorEditor::scheduleAnnouncementCheck()
 void ORVANTAudioProcessorEditor::checkForAnnouncementsNow()
 {
     // The answer comes back as a message; a window closed by then shows nothing.
-    processorRef.checkForAnnouncements ([editor = EditorPointer (this)]
-    {
+    processorRef.checkForAnnouncements ([editor = EditorPointer (this)] {
         if (editor != nullptr)
             editor->showFirstAnnouncement();
     });
@@ -484,8 +476,7 @@ void ORVANTAudioProcessorEditor::showFirstAnnouncement()
     announcementBanner = std::make_unique<AnnouncementBanner>();
     announcementBanner->setAnnouncement (a);
 
-    announcementBanner->onLinkClicked = [editor = EditorPointer (this), owner, a] (const juce::String& link)
-    {
+    announcementBanner->onLinkClicked = [editor = EditorPointer (this), owner, a] (const juce::String& link) {
         if (editor == nullptr)
             return;
 
@@ -495,8 +486,7 @@ void ORVANTAudioProcessorEditor::showFirstAnnouncement()
         juce::MessageManager::callAsync ([editor] { if (editor != nullptr) editor->removeAnnouncementBanner(); });
     };
 
-    announcementBanner->onDismiss = [editor = EditorPointer (this), owner, a] (const juce::String&)
-    {
+    announcementBanner->onDismiss = [editor = EditorPointer (this), owner, a] (const juce::String&) {
         if (editor == nullptr)
             return;
 

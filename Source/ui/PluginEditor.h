@@ -13,7 +13,7 @@
 #include "ValueEntry.h"
 
 #if ORVANT_ANNOUNCEMENTS
- #include "announcements/AnnouncementBanner.h"
+#include "announcements/AnnouncementBanner.h"
 #endif
 
 #include <array>
@@ -86,7 +86,7 @@ public:
     GlowOverlay* getGlowOverlay() noexcept { return glowOverlay.get(); }
     bool isOpeningAnimationActive() const noexcept { return openingAnimation.isActive(); }
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     /** How long after opening the window asks the server for announcements. */
     static constexpr int announcementCheckDelayMs = 1000;
 
@@ -96,7 +96,7 @@ public:
 
     AnnouncementBanner* getAnnouncementBanner() noexcept { return announcementBanner.get(); }
     bool isShowingAnnouncement() const noexcept { return showingAnnouncement; }
-   #endif
+#endif
 
 private:
     void applyStyle (int index);
@@ -107,7 +107,7 @@ private:
     void offerControlGestures (juce::Slider& control, const juce::String& parameterId);
     void parentHierarchyChanged() override;
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     void scheduleAnnouncementCheck();
     void checkForAnnouncementsNow();
     void removeAnnouncementBanner();
@@ -123,14 +123,14 @@ private:
             task();
         }
     };
-   #endif
+#endif
 
     ORVANTAudioProcessor& processorRef;
     float hostScale = 1.0f;
     float zoom = 1.0f;
-    float drawnScale = 1.0f;   // the host's scale times the zoom, as far as the screen holds it
+    float drawnScale = 1.0f; // the host's scale times the zoom, as far as the screen holds it
 
-    Faceplate faceplate;   // every control's parent: declared before them, so it outlives them
+    Faceplate faceplate; // every control's parent: declared before them, so it outlives them
     ImageDropdown styleDropdown;
     ImageSlider hueSlider;
     ImageSlider expanseSlider;
@@ -141,19 +141,19 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> expanseAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
     SliderTooltipOverlay tooltipOverlay;
-   #if ORVANT_ANNOUNCEMENTS
-    std::unique_ptr<AnnouncementBanner> announcementBanner;   // while an announcement is shown
+#if ORVANT_ANNOUNCEMENTS
+    std::unique_ptr<AnnouncementBanner> announcementBanner; // while an announcement is shown
     bool showingAnnouncement = false;
-   #endif
-    std::unique_ptr<ValueEntry> valueEntry;   // while the user types a value
+#endif
+    std::unique_ptr<ValueEntry> valueEntry; // while the user types a value
     std::unique_ptr<KeyboardMode> keyboardMode;
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowMaskImage;
     OpeningAnimation openingAnimation;
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     OneShotTimer announcementCheckTimer;
-   #endif
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVANTAudioProcessorEditor)
 };

@@ -53,8 +53,7 @@ bool ValueEntry::enter (const juce::String& text)
 void ValueEntry::finish()
 {
     // After the event that finished it: the window deletes the entry, with the field in it.
-    juce::MessageManager::callAsync ([entry = SafePointer<ValueEntry> (this)]
-    {
+    juce::MessageManager::callAsync ([entry = SafePointer<ValueEntry> (this)] {
         if (entry == nullptr)
             return;
 

@@ -72,8 +72,7 @@ namespace WindowMenus
 
     int presetInUse (juce::AudioProcessorValueTreeState& parameters)
     {
-        const auto holds = [&parameters] (const juce::String& id, float value)
-        {
+        const auto holds = [&parameters] (const juce::String& id, float value) {
             const auto* raw = parameters.getRawParameterValue (id);
             return raw != nullptr && std::abs (raw->load() - value) <= sameValueTolerance;
         };

@@ -14,8 +14,8 @@ namespace ZoomPreference
     {
         const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         const auto folder = configHome.isNotEmpty() && juce::File::isAbsolutePath (configHome)
-                                ? juce::File (configHome)
-                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+            ? juce::File (configHome)
+            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
         return folder.getChildFile ("ORVANT").getChildFile ("settings.xml");
     }
 

@@ -109,6 +109,7 @@ inside()
 
     bash "$root/scripts/setup.sh" --tests
     stage "set up"
+    bash "$root/tests/scripts/check-format.sh"
 
     # JUCE 8 and clang 19 under the sanitizers: both fuzzers and the in-process suites.
     bash "$root/scripts/sanitizers.sh" "$sanitized"

@@ -45,8 +45,7 @@ namespace Artwork
         juce::Graphics g (preview);
         g.addTransform (juce::AffineTransform::scale (scale));
 
-        const auto drawHalf = [&g] (const juce::Image& image, float x, float y)
-        {
+        const auto drawHalf = [&g] (const juce::Image& image, float x, float y) {
             g.drawImage (image, { x, y, image.getWidth() * 0.5f, image.getHeight() * 0.5f });
         };
 

@@ -10,7 +10,7 @@ namespace Artwork
 {
     struct Resource
     {
-        juce::String fileName;   // relative to "ORVANT UI/"
+        juce::String fileName; // relative to "ORVANT UI/"
         int width, height;
         std::function<juce::Image()> draw;
     };

@@ -26,7 +26,7 @@ namespace ArtworkDrawing
     constexpr float labelBaseline = 333.0f;
     const Point<float> logoCentre { 221.0f, 54.0f };
     constexpr float knobSweepDegrees = 264.0f;
-    constexpr float knobStartDegrees = 228.0f;   // clockwise from twelve o'clock
+    constexpr float knobStartDegrees = 228.0f; // clockwise from twelve o'clock
 
     // Palette: warm paper, umber ink, one copper accent.
     const Colour groundTop { 0xfff1eae1 }, groundBottom { 0xffe6dccf };

@@ -60,33 +60,33 @@ namespace ArtworkDrawing
         return image;
     }
 
-namespace
-{
-    //==============================================================================
-    const std::array<const char*, 3> styleWords { "CANYON", "CATHEDRAL", "INFERNO" };
-
-    /** The two styles an open list offers: the others, in ascending order. */
-    std::array<size_t, 2> visibleOptions (int selected)
+    namespace
     {
-        std::array<size_t, 2> options {};
-        size_t n = 0;
-        for (int s = 0; s < 3; ++s)
-            if (s != selected)
-                options[n++] = static_cast<size_t> (s);
-        return options;
-    }
+        //==============================================================================
+        const std::array<const char*, 3> styleWords { "CANYON", "CATHEDRAL", "INFERNO" };
 
-    void drawChevron (Graphics& g, Point<float> centre, Colour colour)
-    {
-        Path chevron;
-        chevron.startNewSubPath (centre.x - 3.2f, centre.y - 1.6f);
-        chevron.lineTo (centre.x, centre.y + 1.6f);
-        chevron.lineTo (centre.x + 3.2f, centre.y - 1.6f);
-        g.setColour (colour);
-        g.strokePath (chevron, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+        /** The two styles an open list offers: the others, in ascending order. */
+        std::array<size_t, 2> visibleOptions (int selected)
+        {
+            std::array<size_t, 2> options {};
+            size_t n = 0;
+            for (int s = 0; s < 3; ++s)
+                if (s != selected)
+                    options[n++] = static_cast<size_t> (s);
+            return options;
+        }
 
-}
+        void drawChevron (Graphics& g, Point<float> centre, Colour colour)
+        {
+            Path chevron;
+            chevron.startNewSubPath (centre.x - 3.2f, centre.y - 1.6f);
+            chevron.lineTo (centre.x, centre.y + 1.6f);
+            chevron.lineTo (centre.x + 3.2f, centre.y - 1.6f);
+            g.setColour (colour);
+            g.strokePath (chevron, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+    }
 
     /** The closed selector: a pill spanning image columns 40..234 and rows 37..68. */
     Image drawClosedPill (int style, bool hovered)
@@ -124,7 +124,7 @@ namespace
         g.addTransform (juce::AffineTransform::scale (2.0f));
 
         const float top = 8.0f;
-        const float split = 30.25f;      // local y 64.25 in the selector
+        const float split = 30.25f; // local y 64.25 in the selector
         const float bottom = 56.0f;
         const Rectangle<float> list { 20.0f, top, 97.0f, bottom - top };
 
@@ -188,6 +188,6 @@ namespace
     juce::String openListName (int selected, int lit)
     {
         return juce::String ("new_dropdown_open/dropdown_open_if_") + styleFileWords[static_cast<size_t> (selected)] + "_"
-               + styleFileWords[visibleOptions (selected)[static_cast<size_t> (lit)]] + "_hovered.png";
+            + styleFileWords[visibleOptions (selected)[static_cast<size_t> (lit)]] + "_hovered.png";
     }
 }

@@ -13,25 +13,32 @@ namespace
         return stream.openedOk() && png.writeImageToStream (image, stream);
     }
 
+    bool isMaskEdge (const juce::Image& mask, int x, int y)
+    {
+        const auto alpha = [&mask] (int px, int py) { return mask.getPixelAt (px, py).getAlpha(); };
+
+        if (alpha (x, y) == 0)
+            return false;
+
+        if (x == 0 || y == 0 || x == mask.getWidth() - 1 || y == mask.getHeight() - 1)
+            return true;
+
+        const bool nextToOutside = alpha (x - 1, y) == 0 || alpha (x + 1, y) == 0 || alpha (x, y - 1) == 0 || alpha (x, y + 1) == 0;
+        const bool opaque = alpha (x, y) == 255;
+        return nextToOutside || opaque != (alpha (x - 1, y) == 255) || opaque != (alpha (x, y - 1) == 255);
+    }
+
     juce::Image outlineGlowMask (juce::Image preview, const juce::Image& mask)
     {
         // The mask's edge, traced in red over the preview (at the preview's 2x scale).
         juce::Graphics g (preview);
+        g.setColour (juce::Colour (0xc0e02020));
+
         for (int y = 0; y < mask.getHeight(); ++y)
             for (int x = 0; x < mask.getWidth(); ++x)
-            {
-                const bool inside = mask.getPixelAt (x, y).getAlpha() > 0;
-                const bool edge = inside && (x == 0 || y == 0 || x == mask.getWidth() - 1 || y == mask.getHeight() - 1
-                                             || mask.getPixelAt (x - 1, y).getAlpha() == 0 || mask.getPixelAt (x + 1, y).getAlpha() == 0
-                                             || mask.getPixelAt (x, y - 1).getAlpha() == 0 || mask.getPixelAt (x, y + 1).getAlpha() == 0
-                                             || (mask.getPixelAt (x, y).getAlpha() == 255) != (mask.getPixelAt (x - 1, y).getAlpha() == 255)
-                                             || (mask.getPixelAt (x, y).getAlpha() == 255) != (mask.getPixelAt (x, y - 1).getAlpha() == 255));
-                if (edge)
-                {
-                    g.setColour (juce::Colour (0xc0e02020));
+                if (isMaskEdge (mask, x, y))
                     g.fillRect ((31 + x) * 2, (35 + y) * 2, 2, 2);
-                }
-            }
+
         return preview;
     }
 }

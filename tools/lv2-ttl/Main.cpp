@@ -138,7 +138,8 @@ namespace
             << "\tlv2:extensionData state:interface ;\n"
             << "\tui:ui " << uri (Lv2Ports::uiUri) << " ;\n"
             << "\tpg:mainInput " << uri (inputGroupUri) << " ;\n\tpg:mainOutput " << uri (outputGroupUri) << " ;\n"
-            << "\tlv2:port\n" << ports.joinIntoString (" ,\n") << " .\n";
+            << "\tlv2:port\n"
+            << ports.joinIntoString (" ,\n") << " .\n";
         return ttl;
     }
 
@@ -159,7 +160,8 @@ namespace
             << uri (Lv2Ports::uiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
 
         for (int i = 0; i < Presets::count; ++i)
-            ttl << "\n" << uri (Lv2Ports::presetUri (i).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
+            ttl << "\n"
+                << uri (Lv2Ports::presetUri (i).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
                 << uri (Lv2Ports::pluginUri) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
 
         return ttl;
@@ -174,16 +176,19 @@ namespace
         {
             const auto& preset = Presets::factory[static_cast<size_t> (index)];
             const std::array<float, Lv2Ports::numParameters> values {
-                static_cast<float> (preset.style), preset.depth, preset.hue, preset.expanse, preset.mix, preset.infernoDrive };
+                static_cast<float> (preset.style), preset.depth, preset.hue, preset.expanse, preset.mix, preset.infernoDrive
+            };
             juce::StringArray ports;
 
             for (uint32_t i = 0; i < Lv2Ports::numParameters; ++i)
                 ports.add ("\t\t[ lv2:symbol " + quoted (Lv2Ports::parameterId (Lv2Ports::firstParameter + i))
                            + " ; pset:value " + number (values[i]) + " ]");
 
-            ttl << "\n" << uri (Lv2Ports::presetUri (index).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
+            ttl << "\n"
+                << uri (Lv2Ports::presetUri (index).c_str()) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
                 << uri (Lv2Ports::pluginUri) << " ;\n\trdfs:label " << quoted (processor.getProgramName (index)) << " ;\n"
-                << "\tlv2:port\n" << ports.joinIntoString (" ,\n") << " .\n";
+                << "\tlv2:port\n"
+                << ports.joinIntoString (" ,\n") << " .\n";
         }
 
         return ttl;
@@ -202,8 +207,7 @@ int main (int argc, char* argv[])
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     ORVANTAudioProcessor processor;
 
-    const auto write = [&bundle] (const char* name, const juce::String& text)
-    {
+    const auto write = [&bundle] (const char* name, const juce::String& text) {
         if (! bundle.getChildFile (name).replaceWithText (text))
         {
             std::fprintf (stderr, "orvant-lv2-ttl: cannot write %s\n", bundle.getChildFile (name).getFullPathName().toRawUTF8());
@@ -213,9 +217,9 @@ int main (int argc, char* argv[])
     };
 
     const bool written = bundle.createDirectory()
-                         && write ("manifest.ttl", manifestTtl (argv[2]))
-                         && write ("presets.ttl", presetsTtl (processor))
-                         && write ("dsp.ttl", dspTtl (processor))
-                         && write ("ui.ttl", uiTtl());
+        && write ("manifest.ttl", manifestTtl (argv[2]))
+        && write ("presets.ttl", presetsTtl (processor))
+        && write ("dsp.ttl", dspTtl (processor))
+        && write ("ui.ttl", uiTtl());
     return written ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <thread>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 namespace
@@ -24,7 +24,7 @@ namespace
         return info.uordblks + info.hblkhd;
     }
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     std::atomic<int> xErrors { 0 };
 
     // Hosts install their own X error handler, as JUCE does only for its own applications. Without
@@ -37,9 +37,10 @@ namespace
     }
 
     void installHostXErrorHandler() { XSetErrorHandler (countXError); }
-   #else
-    void installHostXErrorHandler() {}
-   #endif
+#else
+    void installHostXErrorHandler()
+    {}
+#endif
 
     /** The host's audio thread: noise through the plug-in, block after block, until stopped. */
     class AudioThread
@@ -191,7 +192,7 @@ std::optional<EditorSessionReport> runEditorSessions (HostedPlugin& hosted, doub
             }
 
             editor.reset();
-            runMessageLoopFor (afterCloseSeconds);   // lets the closed window's pending messages go
+            runMessageLoopFor (afterCloseSeconds); // lets the closed window's pending messages go
             report.heapAfterClose.push_back (heapInUse());
         }
 

@@ -140,7 +140,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
     if (instance == nullptr)
     {
         errorMessage = "plug-in not loadable: " + bundle.getFullPathName()
-                       + (loadError.isNotEmpty() ? " (" + loadError + ")" : juce::String());
+            + (loadError.isNotEmpty() ? " (" + loadError + ")" : juce::String());
         return nullptr;
     }
 

@@ -8,7 +8,11 @@
 class HostedPlugin
 {
 public:
-    enum class Format { vst3, lv2 };
+    enum class Format
+    {
+        vst3,
+        lv2
+    };
 
     /** Loads the bundle (for an LV2 bundle, the plug-in lv2Uri names, or else the first one it
         declares); on failure returns nothing and fills errorMessage. */

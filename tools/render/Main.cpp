@@ -106,7 +106,8 @@ namespace
         // An empty block carries the parameter traffic without running the engine, whose
         // slow random walk would otherwise remember it.
         juce::AudioBuffer<float> emptyBlock (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
-                                                      plugin.getTotalNumOutputChannels()), 0);
+                                                         plugin.getTotalNumOutputChannels()),
+                                             0);
         juce::MidiBuffer midi;
         plugin.processBlock (emptyBlock, midi);
 
@@ -200,7 +201,7 @@ namespace
         second, at most for `longest` samples. */
     struct TailLength
     {
-        static constexpr float silence = 1.0e-6f;   // -120 dBFS
+        static constexpr float silence = 1.0e-6f; // -120 dBFS
         static constexpr double silentSeconds = 1.0, longestSeconds = 120.0;
 
         juce::int64 samples = 0;
@@ -216,7 +217,7 @@ namespace
         for (int i = 0; i < length; ++i)
         {
             const bool silent = std::abs (block.getSample (0, i)) < TailLength::silence
-                                && std::abs (block.getSample (1, i)) < TailLength::silence;
+                && std::abs (block.getSample (1, i)) < TailLength::silence;
             runBefore = silent ? runBefore + 1 : 0;
         }
 
@@ -233,7 +234,8 @@ namespace
         output.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
 
         juce::AudioBuffer<float> block (juce::jmax (stereo, plugin.getTotalNumInputChannels(),
-                                                    plugin.getTotalNumOutputChannels()), blockSize);
+                                                    plugin.getTotalNumOutputChannels()),
+                                        blockSize);
         juce::MidiBuffer midi;
         Progress progress (totalLength);
         const double clockReading = clockReadingSeconds();
@@ -310,14 +312,14 @@ namespace
                           const juce::File& plugin, const TailLength& tail)
     {
         auto line = "rendered " + juce::String (output.getNumSamples() / sampleRate, 2) + " s at "
-                    + juce::String (sampleRate, 0) + " Hz through " + plugin.getFileName()
-                    + ": peak " + decibels (SignalAnalysis::peak (output))
-                    + ", RMS " + decibels (SignalAnalysis::rms (output));
+            + juce::String (sampleRate, 0) + " Hz through " + plugin.getFileName()
+            + ": peak " + decibels (SignalAnalysis::peak (output))
+            + ", RMS " + decibels (SignalAnalysis::rms (output));
 
         if (tail.untilSilent)
             line << (tail.reachedSilence ? ", tail until silent (the plug-in reports none): below -120 dBFS for 1 s"
                                          : ", tail cut at " + juce::String (TailLength::longestSeconds, 0)
-                                               + " s (the plug-in reports none and never fell silent)");
+                             + " s (the plug-in reports none and never fell silent)");
 
         if (options.inputKind == RenderOptions::InputKind::impulse)
         {

@@ -8,41 +8,41 @@
 
 namespace RenderAudio
 {
-namespace
-{
-    constexpr juce::int64 noiseSeed = 0x0a11ce;
-    constexpr float noiseLevel = 0.5f;
-
-    Input readWavInput (const juce::File& file)
+    namespace
     {
-        if (! file.existsAsFile())
-            fail ("input not found: " + file.getFullPathName());
+        constexpr juce::int64 noiseSeed = 0x0a11ce;
+        constexpr float noiseLevel = 0.5f;
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        Input readWavInput (const juce::File& file)
+        {
+            if (! file.existsAsFile())
+                fail ("input not found: " + file.getFullPathName());
 
-        if (reader == nullptr)
-            fail ("input is not a readable audio file: " + file.getFullPathName());
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-        if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
-            fail ("input has no samples or is too long: " + file.getFullPathName());
+            if (reader == nullptr)
+                fail ("input is not a readable audio file: " + file.getFullPathName());
 
-        Input input;
-        input.sampleRate = reader->sampleRate;
-        const int length = static_cast<int> (reader->lengthInSamples);
-        input.audio.setSize (stereo, length);
-        input.audio.clear();
+            if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+                fail ("input has no samples or is too long: " + file.getFullPathName());
 
-        if (! reader->read (&input.audio, 0, length, 0, true, reader->numChannels > 1))
-            fail ("input could not be decoded: " + file.getFullPathName());
+            Input input;
+            input.sampleRate = reader->sampleRate;
+            const int length = static_cast<int> (reader->lengthInSamples);
+            input.audio.setSize (stereo, length);
+            input.audio.clear();
 
-        if (reader->numChannels == 1)
-            input.audio.copyFrom (1, 0, input.audio, 0, 0, length);
+            if (! reader->read (&input.audio, 0, length, 0, true, reader->numChannels > 1))
+                fail ("input could not be decoded: " + file.getFullPathName());
 
-        return input;
+            if (reader->numChannels == 1)
+                input.audio.copyFrom (1, 0, input.audio, 0, 0, length);
+
+            return input;
+        }
     }
-}
 
     Input makeInput (const RenderOptions& options)
     {

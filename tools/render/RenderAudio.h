@@ -7,7 +7,7 @@
 /** The render's audio: its input (a file, an impulse or seeded noise) and its output file. */
 namespace RenderAudio
 {
-    constexpr int stereo = 2;   // every render is stereo, a mono input on both channels
+    constexpr int stereo = 2; // every render is stereo, a mono input on both channels
 
     /** Why a render stopped, as its user reads it. */
     struct RenderError

@@ -77,7 +77,7 @@ namespace
             if (*value < spec.minimum || *value > spec.maximum)
             {
                 error = "--" + id + " " + text + " is out of range " + formatValue (spec.minimum)
-                        + " to " + formatValue (spec.maximum);
+                    + " to " + formatValue (spec.maximum);
                 return false;
             }
 

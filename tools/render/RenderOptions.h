@@ -9,7 +9,12 @@
 /** What the command line asked for, already checked against ORVANT's parameter table. */
 struct RenderOptions
 {
-    enum class InputKind { file, impulse, noise };
+    enum class InputKind
+    {
+        file,
+        impulse,
+        noise
+    };
 
     InputKind inputKind = InputKind::file;
     juce::File inputFile;
@@ -17,7 +22,7 @@ struct RenderOptions
     juce::File outputFile;
 
     std::optional<juce::File> plugin;
-    juce::String lv2Uri;   // which plug-in of an LV2 bundle that holds several
+    juce::String lv2Uri; // which plug-in of an LV2 bundle that holds several
     int blockSize = 512;
     double sampleRate = 48000.0;
     std::optional<double> tailSeconds;

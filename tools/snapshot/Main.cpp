@@ -106,7 +106,7 @@ int main (int argc, char** argv)
     }
 
     Session s;
-    tick (*s.editor, 90);   // the animation and the pulse are over; the hover glow has settled
+    tick (*s.editor, 90); // the animation and the pulse are over; the hover glow has settled
     ok = write (*s.editor, folder, "at-rest") && ok;
     ok = write (*s.editor, folder, "at-rest-2x", 2.0f) && ok;
 
@@ -130,7 +130,7 @@ int main (int argc, char** argv)
     ok = write (*s.editor, folder, "hue-slider-dragged") && ok;
     hue.mouseUp (eventAt (hue, grab.translated (0.0f, 30.0f), {}, grab));
 
-   #if ORVANT_ANNOUNCEMENTS
+#if ORVANT_ANNOUNCEMENTS
     {
         // Shown as the check would show it; its "shown" report goes to a port on this machine
         // where nothing listens.
@@ -143,7 +143,7 @@ int main (int argc, char** argv)
         banner.editor->showFirstAnnouncement();
         ok = write (*banner.editor, folder, "announcement-banner") && ok;
     }
-   #endif
+#endif
 
     return ok ? 0 : 1;
 }

@@ -251,7 +251,7 @@ ORVANT_WIDE_VECTORS bool SignalChain::isAudible (const float* samples, int numSa
     float sumOfSquares = 0.0f;
     int i = 0;
 
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
     // Only the editor's activity light reads this, so the squares are summed eight side by side
     // (a different rounding from one running sum, and far fewer instructions).
     EightSamples partialSums {};
@@ -265,7 +265,7 @@ ORVANT_WIDE_VECTORS bool SignalChain::isAudible (const float* samples, int numSa
 
     for (int k = 0; k < 8; ++k)
         sumOfSquares += partialSums[k];
-   #endif
+#endif
 
     for (; i < numSamples; ++i)
         sumOfSquares += samples[i] * samples[i];

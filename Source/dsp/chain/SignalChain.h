@@ -67,7 +67,7 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hueSmoother { 0.5f };
-    bool startAtSettings = true;   // the next block takes its mix and hue at once
+    bool startAtSettings = true; // the next block takes its mix and hue at once
 };
 
 } // namespace orvant

@@ -53,7 +53,7 @@ void ImmersionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
-    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
+    startAtDepth = true; // the next block takes its depth at once, whatever the last run left
 }
 
 void ImmersionProcessor::reset()
@@ -61,7 +61,7 @@ void ImmersionProcessor::reset()
     filters.reset();
 
     depth.reset (sampleRate, depthRampSeconds);
-    startAtDepth = true;   // the next block takes its depth at once, whatever the last run left
+    startAtDepth = true; // the next block takes its depth at once, whatever the last run left
 }
 
 bool ImmersionProcessor::startBlock (const juce::AudioBuffer<float>& buffer, float newDepth) noexcept
@@ -108,8 +108,7 @@ void ImmersionProcessor::processAfter (ToneControl& tone, juce::AudioBuffer<floa
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    tone.processInto (filters, steps.data(), left, right, buffer.getNumSamples(), [this, left, right] (int start, int count)
-    {
+    tone.processInto (filters, steps.data(), left, right, buffer.getNumSamples(), [this, left, right] (int start, int count) {
         drawValues (depth, depths.data(), static_cast<size_t> (count));
         widenBands (left + start, right + start, count);
     });
@@ -141,7 +140,7 @@ ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* rig
 {
     size_t i = 0;
 
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
     static_assert (BiquadPipeline::numLanes == 8);
 
     // Eight samples at a time, their steps turned lane by lane: sample k's split from step k,
@@ -173,7 +172,7 @@ ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* rig
         std::memcpy (left + i, &leftOut, sizeof (EightSamples));
         std::memcpy (right + i, &rightOut, sizeof (EightSamples));
     }
-   #endif
+#endif
 
     for (; i < static_cast<size_t> (count); ++i)
     {

@@ -43,8 +43,14 @@ private:
 
     // The four filters that take the input (low-band low-pass and split high-pass, left and
     // right) run side by side, then the four that take the split's high side, one sample behind.
-    enum Lane : size_t { lowLeft, lowRight, upperLeft, upperRight };
-    static constexpr size_t bandLanes = 4;   // the second stage's lanes follow the first's
+    enum Lane : size_t
+    {
+        lowLeft,
+        lowRight,
+        upperLeft,
+        upperRight
+    };
+    static constexpr size_t bandLanes = 4; // the second stage's lanes follow the first's
     BiquadPipeline filters { { 4, 2, { 0, 0, 0, 0, upperLeft, upperRight, upperLeft, upperRight } } };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth { 0.0f };
     bool startAtDepth = true;

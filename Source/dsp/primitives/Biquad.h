@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #if ORVANT_SSE_KERNELS
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace orvant
@@ -52,7 +52,7 @@ public:
         return out;
     }
 
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     /** Runs count samples through first and then second, in place: a two-stage pipeline in one
         register, lane 0 first on sample i beside lane 1 second on sample i - 1, so that one
         register's operations serve both filters. Each computes what its processSample would. */
@@ -69,12 +69,12 @@ public:
         __m128 s1 = lowPair (first.state1, second.state1), s2 = lowPair (first.state2, second.state2);
 
         // Unrolled, the loop's own counting is spread over four samples.
-       #if defined (__clang__)
+#if defined(__clang__)
         _Pragma ("clang loop unroll_count(4)")
-       #elif defined (__GNUC__)
+#elif defined(__GNUC__)
         _Pragma ("GCC unroll 4")
-       #endif
-        for (size_t i = 1; i < count; ++i)
+#endif
+            for (size_t i = 1; i < count; ++i)
         {
             const __m128 in = _mm_unpacklo_ps (_mm_load_ss (samples + i), out);
             out = _mm_add_ps (_mm_mul_ps (c0, in), s1);
@@ -91,7 +91,7 @@ public:
         // Draining: second alone on the last sample.
         samples[count - 1] = second.processSample (_mm_cvtss_f32 (out));
     }
-   #endif
+#endif
 
 private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
@@ -103,22 +103,50 @@ private:
 class BiquadLanes
 {
 public:
-   #if JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
+#if JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
     using Lanes = juce::dsp::SIMDRegister<float>;
-   #else
+#else
     /** Where the framework has no SIMD register: four plain floats with the same operations. */
     struct Lanes
     {
         std::array<float, 4> value;
-        static Lanes expand (float x) noexcept { Lanes r; r.value.fill (x); return r; }
-        static Lanes fromRawArray (const float* a) noexcept { Lanes r; std::copy_n (a, 4, r.value.begin()); return r; }
+        static Lanes expand (float x) noexcept
+        {
+            Lanes r;
+            r.value.fill (x);
+            return r;
+        }
+        static Lanes fromRawArray (const float* a) noexcept
+        {
+            Lanes r;
+            std::copy_n (a, 4, r.value.begin());
+            return r;
+        }
         void copyToRawArray (float* a) const noexcept { std::copy_n (value.begin(), 4, a); }
         void set (size_t i, float x) noexcept { value[i] = x; }
-        Lanes operator+ (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] + o.value[i]; return r; }
-        Lanes operator- (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] - o.value[i]; return r; }
-        Lanes operator* (Lanes o) const noexcept { Lanes r; for (size_t i = 0; i < 4; ++i) r.value[i] = value[i] * o.value[i]; return r; }
+        Lanes operator+ (Lanes o) const noexcept
+        {
+            Lanes r;
+            for (size_t i = 0; i < 4; ++i)
+                r.value[i] = value[i] + o.value[i];
+            return r;
+        }
+        Lanes operator- (Lanes o) const noexcept
+        {
+            Lanes r;
+            for (size_t i = 0; i < 4; ++i)
+                r.value[i] = value[i] - o.value[i];
+            return r;
+        }
+        Lanes operator* (Lanes o) const noexcept
+        {
+            Lanes r;
+            for (size_t i = 0; i < 4; ++i)
+                r.value[i] = value[i] * o.value[i];
+            return r;
+        }
     };
-   #endif
+#endif
 
     static constexpr size_t numLanes = sizeof (Lanes) / sizeof (float);
     static_assert (numLanes >= 4, "the stages put up to four filters side by side");
@@ -154,11 +182,11 @@ public:
         separate stores would stall the processor until they reach the cache. */
     static Lanes toLanes (const Values& values) noexcept
     {
-       #if ORVANT_SSE_KERNELS && ! defined (__AVX2__)
+#if ORVANT_SSE_KERNELS && ! defined(__AVX2__)
         return Lanes::fromNative (_mm_setr_ps (values[0], values[1], values[2], values[3]));
-       #else
+#else
         return Lanes::fromRawArray (values.lane.data());
-       #endif
+#endif
     }
 
     Lanes processSample (Lanes in) noexcept
@@ -169,7 +197,7 @@ public:
         return out;
     }
 
-   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD && ! ORVANT_PLAIN_KERNELS
     /** The filters held in registers through a run of samples (a loop of several filters would
         otherwise load and store their states at every sample); the same operations in the same
         order. Taken with hold(), handed back with release(). */
@@ -193,7 +221,7 @@ public:
         state1 = Lanes::fromNative (held.state1);
         state2 = Lanes::fromNative (held.state2);
     }
-   #endif
+#endif
 
 private:
     Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f);
@@ -223,7 +251,7 @@ public:
         as process(). Taken with hold(), handed back with release(). */
     struct Held
     {
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         __m128 b0, b1, b2, a1, a2, state1, state2;
 
         forcedinline void processSample (float& left, float& right) noexcept
@@ -235,7 +263,7 @@ public:
             _mm_store_ss (&left, out);
             _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
-       #else
+#else
         float b0, b1, b2, a1, a2;
         std::array<float, 4> state1, state2;
 
@@ -252,29 +280,29 @@ public:
             state2[side] = (b2 * in) - (a2 * out);
             return out;
         }
-       #endif
+#endif
     };
 
     Held hold() const noexcept
     {
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         return { _mm_set1_ps (coefficient[0]), _mm_set1_ps (coefficient[1]), _mm_set1_ps (coefficient[2]),
                  _mm_set1_ps (coefficient[3]), _mm_set1_ps (coefficient[4]),
                  _mm_load_ps (state1.data()), _mm_load_ps (state2.data()) };
-       #else
+#else
         return { coefficient[0], coefficient[1], coefficient[2], coefficient[3], coefficient[4], state1, state2 };
-       #endif
+#endif
     }
 
     void release (const Held& held) noexcept
     {
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         _mm_store_ps (state1.data(), held.state1);
         _mm_store_ps (state2.data(), held.state2);
-       #else
+#else
         state1 = held.state1;
         state2 = held.state2;
-       #endif
+#endif
     }
 
     /** Filters count samples of each side in place. */
@@ -289,9 +317,9 @@ public:
     }
 
 private:
-    static constexpr size_t numCoefficients = 5;   // b0, b1, b2, a1, a2, normalised
+    static constexpr size_t numCoefficients = 5; // b0, b1, b2, a1, a2, normalised
     std::array<float, numCoefficients> coefficient { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    alignas (16) std::array<float, 4> state1 {}, state2 {};   // left, right, and two unused lanes
+    alignas (16) std::array<float, 4> state1 {}, state2 {}; // left, right, and two unused lanes
 };
 
 /** Gives filters one coefficient set and clears their state, as preparing the framework's filters does. */

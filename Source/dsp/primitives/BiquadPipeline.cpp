@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #if ORVANT_AVX2_KERNELS
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace orvant
@@ -46,13 +46,13 @@ void BiquadPipeline::reset() noexcept
 
 void BiquadPipeline::process (const float* left, const float* right, int count, Step* steps) noexcept
 {
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     if (wide)
     {
         processWide (left, right, count, steps);
         return;
     }
-   #endif
+#endif
 
     processPortably ({ left, right }, count, steps);
 }
@@ -62,13 +62,13 @@ void BiquadPipeline::processInSeries (BiquadPipeline& first, BiquadPipeline& sec
 {
     const Fresh fresh { left, right };
 
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     if (first.wide && second.wide)
     {
         processInSeriesWide (first, second, fresh, count, firstSteps, secondSteps);
         return;
     }
-   #endif
+#endif
 
     first.processPortably (fresh, count, firstSteps);
     second.processPortably (first.lastStageOf (firstSteps), count, secondSteps);
@@ -88,10 +88,10 @@ void BiquadPipeline::takeStage (const Step* steps, size_t stage, float* left, fl
     const auto n = static_cast<size_t> (std::max (count, 0));
     size_t i = 0;
 
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     if (wide)
         i = takeLanesWide (rows, lane, left, right, n);
-   #endif
+#endif
 
     for (; i < n; ++i)
     {
@@ -136,7 +136,12 @@ void BiquadPipeline::processPortably (const Fresh& fresh, int count, Step* steps
 namespace
 {
     /** Which lanes of a step have a sample of the run: none (the run has no such step), some, every one. */
-    enum class Lanes { none, some, every };
+    enum class Lanes
+    {
+        none,
+        some,
+        every
+    };
 
     /** Steps from..to of first, and of second lag steps behind. */
     template <Lanes firstLanes, Lanes secondLanes, typename Run>
@@ -157,8 +162,8 @@ namespace
     {
         switch (secondLanes)
         {
-            case Lanes::none:  runSpan<firstLanes, Lanes::none> (first, second, lag, from, to); break;
-            case Lanes::some:  runSpan<firstLanes, Lanes::some> (first, second, lag, from, to); break;
+            case Lanes::none: runSpan<firstLanes, Lanes::none> (first, second, lag, from, to); break;
+            case Lanes::some: runSpan<firstLanes, Lanes::some> (first, second, lag, from, to); break;
             case Lanes::every: runSpan<firstLanes, Lanes::every> (first, second, lag, from, to); break;
         }
     }
@@ -170,8 +175,8 @@ namespace
     {
         switch (firstLanes)
         {
-            case Lanes::none:  runSpan<Lanes::none> (secondLanes, first, second, lag, from, to); break;
-            case Lanes::some:  runSpan<Lanes::some> (secondLanes, first, second, lag, from, to); break;
+            case Lanes::none: runSpan<Lanes::none> (secondLanes, first, second, lag, from, to); break;
+            case Lanes::some: runSpan<Lanes::some> (secondLanes, first, second, lag, from, to); break;
             case Lanes::every: runSpan<Lanes::every> (secondLanes, first, second, lag, from, to); break;
         }
     }
@@ -315,8 +320,7 @@ ORVANT_AVX2_TARGET void BiquadPipeline::processInSeriesWide (BiquadPipeline& fir
 // gathers of one lane at a time cost more than the copying.
 ORVANT_AVX2_TARGET size_t BiquadPipeline::takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept
 {
-    const auto pairsOf = [rows, lane] (size_t first) ORVANT_AVX2_TARGET
-    {
+    const auto pairsOf = [rows, lane] (size_t first) ORVANT_AVX2_TARGET {
         const auto pairAt = [rows, lane] (size_t row) { return reinterpret_cast<const __m64*> (rows[row].data() + lane); };
         return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pairAt (first)), pairAt (first + 1));
     };

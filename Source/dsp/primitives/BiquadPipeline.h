@@ -61,7 +61,7 @@ public:
     {
         const Step &b0, &b1, &b2, &a1, &a2;
         Step &state1, &state2;
-        const std::array<int, numLanes>& stageOfLane;   // an unused lane's stage is numLanes
+        const std::array<int, numLanes>& stageOfLane; // an unused lane's stage is numLanes
     };
     LaneValues laneValues() noexcept { return { b0, b1, b2, a1, a2, state1, state2, stageOfLane }; }
 
@@ -79,7 +79,7 @@ private:
 
     /** The same, without the eight-wide registers, whatever the processor has. */
     void processPortably (const Fresh& fresh, int count, Step* steps) noexcept;
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     struct WideRun;
     WideRun startWide (const Fresh& fresh, int count, Step* steps) const noexcept;
     void finishWide (const WideRun& run) noexcept;
@@ -88,7 +88,7 @@ private:
                                      int count, Step* firstSteps, Step* secondSteps) noexcept;
     /** takeStage's whole groups of eight samples; returns how many it took. */
     static size_t takeLanesWide (const Step* rows, size_t lane, float* left, float* right, size_t count) noexcept;
-   #endif
+#endif
 
     Layout layout;
     /** Lane by lane: the stage it belongs to, or numLanes for an unused lane. */

@@ -105,8 +105,7 @@ public:
 
     forcedinline void write (const float* samples, int count) noexcept
     {
-        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to)
-        {
+        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to) {
             std::copy_n (samples + from, length, ring() + to);
         });
     }
@@ -114,8 +113,7 @@ public:
     /** As write(), with NaN and infinity written as zero. */
     forcedinline void writeFinite (const float* samples, int count) noexcept
     {
-        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to)
-        {
+        rings.writeInPieces (static_cast<size_t> (count), [this, samples] (size_t from, size_t length, size_t to) {
             copyFiniteRun (samples + from, ring() + to, static_cast<int> (length));
         });
     }
@@ -158,8 +156,7 @@ public:
             return;
         }
 
-        forEachStraightRun (start - at.whole, count, [this, &at, out] (size_t index, int done, int length)
-        {
+        forEachStraightRun (start - at.whole, count, [this, &at, out] (size_t index, int done, int length) {
             interpolateRun (ring() + index, at.fraction, out + done, length);
         });
     }
@@ -181,8 +178,7 @@ public:
             return;
         }
 
-        forEachStraightRun (start - at.whole, count, [this, &at, gain, sum] (size_t index, int done, int length)
-        {
+        forEachStraightRun (start - at.whole, count, [this, &at, gain, sum] (size_t index, int done, int length) {
             addInterpolatedRun (ring() + index, at.fraction, gain, sum + done, length);
         });
     }
@@ -197,7 +193,7 @@ public:
     {
         int k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + eight <= length; k += eight)
         {
             Eight newer, older;
@@ -206,7 +202,7 @@ public:
             const Eight value = newer + fraction * (older - newer);
             std::memcpy (out + k, &value, sizeof (Eight));
         }
-       #endif
+#endif
 
         for (; k < length; ++k)
             out[k] = newest[k] + fraction * (newest[k - 1] - newest[k]);
@@ -221,7 +217,7 @@ public:
     {
         int k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + eight <= length; k += eight)
         {
             ORVANT_UNROLLED
@@ -238,7 +234,7 @@ public:
         // Chunks are mostly whole blocks: a tail of no samples must not cost a set-up per run.
         if (k == length)
             return;
-       #endif
+#endif
 
         for (size_t r = 0; r < numRuns; ++r)
             for (int i = k; i < length; ++i)
@@ -288,7 +284,7 @@ public:
     {
         int k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + eight <= length; k += eight)
         {
             Eight total;
@@ -305,7 +301,7 @@ public:
 
             std::memcpy (sum + k, &total, sizeof (Eight));
         }
-       #endif
+#endif
 
         for (; k < length; ++k)
             for (size_t r = 0; r < numRuns; ++r)
@@ -316,10 +312,10 @@ public:
     static constexpr size_t runsAtOnce = 4;
 
 private:
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
     using Eight = EightSamples;
     static constexpr int eight = 8;
-   #endif
+#endif
 
     /** Calls run (index, done, length) over the pieces of count ring positions from start on
         that do not cross the ring's end: index is where a piece starts in the ring, done how
@@ -346,7 +342,7 @@ private:
     {
         int k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + eight <= length; k += eight)
         {
             Eight x;
@@ -354,7 +350,7 @@ private:
             zeroNonFinite (x);
             std::memcpy (out + k, &x, sizeof (Eight));
         }
-       #endif
+#endif
 
         for (; k < length; ++k)
             out[k] = finiteOrZero (in[k]);
@@ -365,7 +361,7 @@ private:
     {
         int k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + eight <= length; k += eight)
         {
             Eight newer, older, total;
@@ -375,7 +371,7 @@ private:
             total += (newer + fraction * (older - newer)) * gain;
             std::memcpy (sum + k, &total, sizeof (Eight));
         }
-       #endif
+#endif
 
         for (; k < length; ++k)
             sum[k] += (newest[k] + fraction * (newest[k - 1] - newest[k])) * gain;
@@ -388,7 +384,7 @@ private:
     float* ring() noexcept { return rings.line (0); }
     const float* ring() const noexcept { return rings.line (0); }
 
-    RingLines rings;   // the one line
+    RingLines rings; // the one line
     int runAhead = 0;
     Tap tap;
     float delay = 0.0f;

@@ -9,7 +9,7 @@ namespace orvant
 
 namespace
 {
-    constexpr float pi = 3.141592653589793238f;   // juce::MathConstants<float>::pi
+    constexpr float pi = 3.141592653589793238f; // juce::MathConstants<float>::pi
 
     /** tan (pi f / fs), the bilinear transform's prewarped frequency. */
     float prewarped (double sampleRate, float frequency) noexcept

@@ -48,14 +48,15 @@ inline void holdWithin (EightSamples& x, float limit) noexcept
 
 /** usableInput() of count samples, from one buffer into another. Always inlined, so that it is
     built for the wide or the baseline form of its caller. */
-#if defined (__GNUC__) || defined (__clang__)
+#if defined(__GNUC__) || defined(__clang__)
 __attribute__ ((always_inline))
 #endif
-inline void takeUsableInputs (const float* from, float* to, size_t count) noexcept
+inline void
+takeUsableInputs (const float* from, float* to, size_t count) noexcept
 {
     size_t i = 0;
 
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
     for (; i + 8 <= count; i += 8)
     {
         EightSamples x;
@@ -64,7 +65,7 @@ inline void takeUsableInputs (const float* from, float* to, size_t count) noexce
         holdWithin (x, largestInputSample);
         std::memcpy (to + i, &x, sizeof (x));
     }
-   #endif
+#endif
 
     for (; i < count; ++i)
         to[i] = usableInput (from[i]);

@@ -46,11 +46,11 @@ private:
     size_t wrapped (size_t index) const noexcept { return index >= buffer.size() ? index - buffer.size() : index; }
 
     std::vector<float> buffer;
-    size_t position = 0;   // where the next sample goes; positions run downwards
+    size_t position = 0; // where the next sample goes; positions run downwards
     size_t delayWhole = 0;
     float delayFraction = 0.0f;
     float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
-    std::array<float, longestRun + 3> history {};   // a run's reads, oldest first
+    std::array<float, longestRun + 3> history {}; // a run's reads, oldest first
 };
 
 } // namespace orvant

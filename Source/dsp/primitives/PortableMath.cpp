@@ -109,8 +109,9 @@ namespace
         constexpr double e2 = 1.0 / 2.0, e3 = 1.0 / 6.0, e4 = 1.0 / 24.0, e5 = 1.0 / 120.0, e6 = 1.0 / 720.0,
                          e7 = 1.0 / 5040.0, e8 = 1.0 / 40320.0, e9 = 1.0 / 362880.0, e10 = 1.0 / 3628800.0,
                          e11 = 1.0 / 39916800.0, e12 = 1.0 / 479001600.0, e13 = 1.0 / 6227020800.0;
-        const double series = 1.0 + r * (1.0 + r * (e2 + r * (e3 + r * (e4 + r * (e5 + r * (e6 + r * (e7
-                              + r * (e8 + r * (e9 + r * (e10 + r * (e11 + r * (e12 + r * e13))))))))))));
+        // Horner's scheme in two halves: the same operations in the same order as one expression.
+        const double inner = e7 + r * (e8 + r * (e9 + r * (e10 + r * (e11 + r * (e12 + r * e13)))));
+        const double series = 1.0 + r * (1.0 + r * (e2 + r * (e3 + r * (e4 + r * (e5 + r * (e6 + r * inner))))));
         return series * powerOfTwo (static_cast<int> (k));
     }
 }

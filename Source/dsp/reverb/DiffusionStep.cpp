@@ -24,11 +24,11 @@ namespace reverb
 
         // Room for the longest delay and a whole chunk written ahead of its reads.
         rings.allocate (numLines, longest + 2 + static_cast<size_t> (maximumChunkSamples));
-        jassert (rings.copied() >= static_cast<size_t> (maximumChunkSamples));   // a chunk's reads are one run
+        jassert (rings.copied() >= static_cast<size_t> (maximumChunkSamples)); // a chunk's reads are one run
 
         for (size_t j = 0; j < numLines; ++j)
         {
-            jassert (lengths[j] >= 1);   // each chunk is written before it is read
+            jassert (lengths[j] >= 1); // each chunk is written before it is read
             taps[j] = { lengths[j], 0.0f };
         }
     }
@@ -54,8 +54,7 @@ namespace reverb
             out[j] = newer + taps[j].fraction * (older - newer);
         }
 
-        rings.writeInPieces (1, [this, &x] (size_t, size_t, size_t to)
-        {
+        rings.writeInPieces (1, [this, &x] (size_t, size_t, size_t to) {
             for (size_t j = 0; j < numLines; ++j)
                 lineRing (j)[to] = x[j];
         });
@@ -134,8 +133,7 @@ namespace reverb
 
     void DiffusionStep::writeMixedLines (const ChunkLanes& previousReads, int count) noexcept
     {
-        rings.writeInPieces (static_cast<size_t> (count), [this, &previousReads] (size_t from, size_t length, size_t to)
-        {
+        rings.writeInPieces (static_cast<size_t> (count), [this, &previousReads] (size_t from, size_t length, size_t to) {
             LinePointers lines;
 
             for (size_t j = 0; j < numLines; ++j)
@@ -147,8 +145,7 @@ namespace reverb
 
     void DiffusionStep::writeLines (const ChunkLanes& in, int count) noexcept
     {
-        rings.writeInPieces (static_cast<size_t> (count), [this, &in] (size_t from, size_t length, size_t to)
-        {
+        rings.writeInPieces (static_cast<size_t> (count), [this, &in] (size_t from, size_t length, size_t to) {
             for (size_t j = 0; j < numLines; ++j)
                 std::copy_n (in[j].data() + from, length, lineRing (j) + to);
         });

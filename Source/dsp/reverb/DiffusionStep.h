@@ -18,7 +18,11 @@ namespace reverb
     {
     public:
         /** A step whose lines all carry the same signal keeps it once, in one ring. */
-        enum class Input { perLine, sameOnEveryLine };
+        enum class Input
+        {
+            perLine,
+            sameOnEveryLine
+        };
 
         void prepare (const juce::dsp::ProcessSpec& spec, const std::array<size_t, numLines>& lengths, Input input = Input::perLine);
         void reset();
@@ -51,7 +55,7 @@ namespace reverb
         // Every line takes a sample each time, so the lines share one write position and rings
         // of one size, side by side: a chunk finds its place in them once for all sixteen.
         RingLines rings;
-        DelayRing sharedDelay;                    // or one signal read at every line's tap
+        DelayRing sharedDelay; // or one signal read at every line's tap
         std::array<DelayRing::Tap, numLines> taps {};
         DelayRing::Tap shortestTap;
 

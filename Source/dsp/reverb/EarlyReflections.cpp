@@ -64,12 +64,25 @@ namespace reverb
 
         forcedinline void operator() (size_t from, int offset, int run) const noexcept
         {
-            addSide (&Reflection::leftTap, &Reflection::leftGain, left + offset, from, run);
-            addSide (&Reflection::rightTap, &Reflection::rightGain, right + offset, from, run);
+            addSide<true> (left + offset, from, run);
+            addSide<false> (right + offset, from, run);
         }
 
         /** One side's taps, a few at a time, each in the reflections' order. */
-        forcedinline void addSide (DelayRing::Tap Reflection::* tapOf, float Reflection::* gainOf, float* sum, size_t from, int run) const noexcept
+        template <bool leftSide>
+        static const DelayRing::Tap& tapOf (const Reflection& reflection) noexcept
+        {
+            return leftSide ? reflection.leftTap : reflection.rightTap;
+        }
+
+        template <bool leftSide>
+        static float gainOf (const Reflection& reflection) noexcept
+        {
+            return leftSide ? reflection.leftGain : reflection.rightGain;
+        }
+
+        template <bool leftSide>
+        forcedinline void addSide (float* sum, size_t from, int run) const noexcept
         {
             constexpr size_t atOnce = DelayRing::runsAtOnce;
             static_assert (numReflections % atOnce == 0);
@@ -83,10 +96,10 @@ namespace reverb
                 for (size_t r = 0; r < atOnce; ++r)
                 {
                     const auto& reflection = early.reflections[group + r];
-                    newest[r] = early.ring.straightRead (reflection.*tapOf, from, run);
+                    newest[r] = early.ring.straightRead (tapOf<leftSide> (reflection), from, run);
                     straight = straight && newest[r] != nullptr;
-                    fractions[r] = (reflection.*tapOf).fraction;
-                    gains[r] = reflection.*gainOf;
+                    fractions[r] = tapOf<leftSide> (reflection).fraction;
+                    gains[r] = gainOf<leftSide> (reflection);
                 }
 
                 if (straight)
@@ -98,7 +111,7 @@ namespace reverb
                 for (size_t r = 0; r < atOnce; ++r)
                 {
                     const auto& reflection = early.reflections[group + r];
-                    early.ring.addTap (reflection.*tapOf, from, reflection.*gainOf, sum, run);
+                    early.ring.addTap (tapOf<leftSide> (reflection), from, gainOf<leftSide> (reflection), sum, run);
                 }
             }
         }

@@ -58,8 +58,8 @@ private:
     void feedLoop (int count) noexcept;
 
     double sampleRate = 44100.0;
-    bool dormant = true;   // nothing has sounded since the last reset
-    float averageLineSeconds = reverb::LoopLines::averageNominalSeconds (44100.0);   // what the decay is set for
+    bool dormant = true;                                                           // nothing has sounded since the last reset
+    float averageLineSeconds = reverb::LoopLines::averageNominalSeconds (44100.0); // what the decay is set for
 
     StereoBiquad inputHighPass;
     LagrangeDelay preDelay;
@@ -78,10 +78,10 @@ private:
 
     // A chunk's signals, stage by stage.
     reverb::ChunkSignal inputLeft {}, inputRight {}, inputMid {}, preDelayed {}, earlyLeft {}, earlyRight {};
-    reverb::ChunkLanes diffused {};        // the input, spread over the lines
-    reverb::ChunkLanes lineOutputs {};     // the lines' reads, then filtered
-    reverb::ChunkLanes feedback {};        // the matrix's output, where it cannot go straight into the diffusion step
-    reverb::ChunkLanes loopWrites {};      // the diffusion step's reads: what the lines take, once mixed
+    reverb::ChunkLanes diffused {};    // the input, spread over the lines
+    reverb::ChunkLanes lineOutputs {}; // the lines' reads, then filtered
+    reverb::ChunkLanes feedback {};    // the matrix's output, where it cannot go straight into the diffusion step
+    reverb::ChunkLanes loopWrites {};  // the diffusion step's reads: what the lines take, once mixed
 };
 
 } // namespace orvant

@@ -7,8 +7,8 @@
 #include <juce_core/juce_core.h>
 
 #if ORVANT_SSE_KERNELS
- #include <emmintrin.h>
- #include <xmmintrin.h>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include <cmath>
@@ -23,7 +23,7 @@ namespace reverb
     {
         constexpr float minimumDecaySeconds = 0.1f, maximumDecaySeconds = 30.0f;
         constexpr float decayChangeThreshold = 0.01f;
-        constexpr float lnOneThousandth = -6.9078f;   // -60 dB
+        constexpr float lnOneThousandth = -6.9078f; // -60 dB
         constexpr float maximumGain = 0.99f;
     }
 
@@ -62,19 +62,19 @@ namespace reverb
     // The product needs no earlier sample: it runs over many samples at once.
     void FeedbackMatrix::process (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept
     {
-       #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
         if (avx2)
         {
             processAvx2 (lines, diffusedInput, count, out);
             return;
         }
-       #endif
+#endif
 
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         processFourWide (lines, diffusedInput, count, out);
-       #else
+#else
         processPlain (lines, diffusedInput, count, out);
-       #endif
+#endif
     }
 
     void FeedbackMatrix::processPlain (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept
@@ -96,7 +96,7 @@ namespace reverb
         }
     }
 
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     void FeedbackMatrix::processFourWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept
     {
         constexpr size_t width = 4;
@@ -119,7 +119,7 @@ namespace reverb
                 // Row k's sum runs over l in order, for every sample of the block at once.
                 __m128 sums[rowsAtOnce] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
 
-               #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (size_t l = 0; l < numLines; ++l)
                 {
                     const __m128 g = _mm_load_ps (gained[l].data());
@@ -138,7 +138,7 @@ namespace reverb
             }
         }
     }
-   #endif
+#endif
 }
 
 } // namespace orvant

@@ -15,7 +15,8 @@ namespace reverb
     public:
         /** Which way each line's feedback is turned. */
         static constexpr std::array<float, numLines> polarities {
-            1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+            1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f
+        };
 
         FeedbackMatrix();
 
@@ -36,7 +37,7 @@ namespace reverb
         /** The same arithmetic with AVX2, eight samples at a time (FeedbackMatrixAvx2.cpp). */
         void processAvx2 (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
 
-        static constexpr float limit = 100.0f;        // the mix's most, either way, before the input joins it
+        static constexpr float limit = 100.0f; // the mix's most, either way, before the input joins it
         static constexpr float inputScale = 0.1f;
 
         /** The product takes this many rows at once. */
@@ -47,7 +48,7 @@ namespace reverb
         alignas (32) std::array<std::array<std::array<float, samplesPerBlock>, numLines>, numLines> splat {};
         alignas (16) Vector gains {};
         float lastDecayTime = -1.0f;
-        bool avx2 = false;   // chosen when made, as every stage chooses
+        bool avx2 = false; // chosen when made, as every stage chooses
     };
 }
 

@@ -35,7 +35,7 @@ namespace reverb
             {
                 __m256 sums[rowsAtOnce] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
 
-               #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (size_t l = 0; l < numLines; ++l)
                 {
                     const __m256 g = _mm256_load_ps (gained[l].data());

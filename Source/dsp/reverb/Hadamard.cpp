@@ -54,7 +54,7 @@ namespace
     {
         size_t k = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; k + 8 <= count; k += 8)
         {
             std::array<EightSamples, numLines> w;
@@ -74,7 +74,7 @@ namespace
                 std::memcpy (out[j] + k, &mixed[j], sizeof (EightSamples));
             }
         }
-       #endif
+#endif
 
         for (; k < count; ++k)
         {

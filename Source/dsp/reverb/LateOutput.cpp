@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if ORVANT_SSE_KERNELS
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace orvant
@@ -18,10 +18,10 @@ namespace reverb
     {
         constexpr float highPassHz = 80.0f;
         constexpr float lateGain = 5.0f;
-        const float inverseSqrtEight = 1.0f / std::sqrt (8.0f);   // eight lines a side
-        constexpr float drive = 0.85f;                             // into the clipper
+        const float inverseSqrtEight = 1.0f / std::sqrt (8.0f); // eight lines a side
+        constexpr float drive = 0.85f;                          // into the clipper
 
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         /** fastTanh on four lanes: the same operations, its two limits chosen by mask. */
         inline __m128 fastTanhLanes (__m128 x) noexcept
         {
@@ -35,7 +35,7 @@ namespace reverb
             const __m128 upper = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, curve));
             return _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, upper));
         }
-       #endif
+#endif
     }
 
     float fastTanh (float x) noexcept
@@ -68,7 +68,7 @@ namespace reverb
     ORVANT_WIDE_VECTORS void LateOutput::sumLines (const ChunkLanes& lines, int count) noexcept
     {
         // Each sample's sums take the lines in order from zero: the even ones left, the odd right.
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         // Whole blocks, each summed in registers.
         static_assert (samplesPerBlock * sizeof (float) == sizeof (EightSamples));
 
@@ -89,7 +89,7 @@ namespace reverb
             std::memcpy (lateLeft.data() + i, &sumLeft, sizeof (EightSamples));
             std::memcpy (lateRight.data() + i, &sumRight, sizeof (EightSamples));
         }
-       #else
+#else
         const auto n = static_cast<size_t> (count);
         std::fill_n (lateLeft.begin(), n, 0.0f);
         std::fill_n (lateRight.begin(), n, 0.0f);
@@ -102,7 +102,7 @@ namespace reverb
                 lateRight[i] += lines[l + 1][i];
             }
         }
-       #endif
+#endif
     }
 
     ORVANT_WIDE_VECTORS void LateOutput::widen (int count, float width) noexcept
@@ -156,7 +156,7 @@ namespace reverb
     {
         size_t i = 0;
 
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         const __m128 driveLanes = _mm_set1_ps (drive), earlyLevel = _mm_set1_ps (EarlyReflections::level);
 
         for (; i + 4 <= static_cast<size_t> (count); i += 4)
@@ -165,7 +165,7 @@ namespace reverb
             _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyL, _mm_loadu_ps (&lateLeft[i])))));
             _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyR, _mm_loadu_ps (&lateRight[i])))));
         }
-       #endif
+#endif
 
         for (; i < static_cast<size_t> (count); ++i)
         {

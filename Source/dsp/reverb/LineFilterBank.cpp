@@ -6,8 +6,8 @@
 #include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_SSE_KERNELS
- #include <emmintrin.h>
- #include <xmmintrin.h>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include <limits>
@@ -72,13 +72,13 @@ namespace reverb
     // Each sample needs the last, so the filters run a lane per line, sample by sample.
     void LineFilterBank::process (ChunkLanes& lines, int count) noexcept
     {
-       #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
         if (avx2)
         {
             processAvx2 (lines, count);
             return;
         }
-       #endif
+#endif
 
         processSampleBySample (lines, count);
     }
@@ -121,7 +121,7 @@ namespace reverb
 
     void LineFilterBank::process (Vector& x) noexcept
     {
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         // Four lanes at a time; a lane's sections run in the same order as one lane alone would.
         for (size_t g = 0; g < numLines; g += 4)
         {
@@ -138,7 +138,7 @@ namespace reverb
 
             _mm_storeu_ps (&x[g], in);
         }
-       #else
+#else
         for (auto& f : sections)
         {
             for (size_t l = 0; l < numLines; ++l)
@@ -150,19 +150,19 @@ namespace reverb
                 x[l] = out;
             }
         }
-       #endif
+#endif
     }
 
     void LineFilterBank::transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept
     {
         size_t i = 0;
 
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         for (; i + 4 <= count; i += 4)
             for (size_t l = 0; l < numLines; l += 4)
                 transposeFourByFour ({ &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] },
                                      { &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] });
-       #endif
+#endif
 
         for (; i < count; ++i)
             for (size_t l = 0; l < numLines; ++l)
@@ -173,12 +173,12 @@ namespace reverb
     {
         size_t i = 0;
 
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         for (; i + 4 <= count; i += 4)
             for (size_t l = 0; l < numLines; l += 4)
                 transposeFourByFour ({ &samples[i][l], &samples[i + 1][l], &samples[i + 2][l], &samples[i + 3][l] },
                                      { &lanes[l][i], &lanes[l + 1][i], &lanes[l + 2][i], &lanes[l + 3][i] });
-       #endif
+#endif
 
         for (; i < count; ++i)
             for (size_t l = 0; l < numLines; ++l)
@@ -187,7 +187,7 @@ namespace reverb
 
     void LineFilterBank::zeroNonFiniteLanes (Vector& x) noexcept
     {
-       #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
         const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
         const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
@@ -196,10 +196,10 @@ namespace reverb
             const __m128 v = _mm_loadu_ps (&x[g]);
             _mm_storeu_ps (&x[g], _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
         }
-       #else
+#else
         for (auto& value : x)
             value = finiteOrZero (value);
-       #endif
+#endif
     }
 }
 

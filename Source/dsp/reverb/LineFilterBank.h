@@ -16,7 +16,13 @@ namespace reverb
     class LineFilterBank
     {
     public:
-        enum SectionIndex : size_t { lowShelf, peak, highShelf, numSections };
+        enum SectionIndex : size_t
+        {
+            lowShelf,
+            peak,
+            highShelf,
+            numSections
+        };
 
         LineFilterBank();
 
@@ -54,8 +60,8 @@ namespace reverb
 
         std::array<Section, numSections> sections;
         double sampleRate = 44100.0;
-        juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;   // made in prepare, rewritten in place
-        bool avx2 = false;   // chosen when made, as every stage chooses
+        juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients; // made in prepare, rewritten in place
+        bool avx2 = false;                                            // chosen when made, as every stage chooses
         SamplesOfLanes linesBySample {};
     };
 }

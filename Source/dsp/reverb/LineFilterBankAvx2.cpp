@@ -92,7 +92,7 @@ namespace reverb
 
                 if (n - i >= width)
                 {
-                   #pragma GCC unroll 8
+#pragma GCC unroll 8
                     for (size_t t = 0; t < width; ++t)
                         rows[t] = filterLineSample (sections, g, state1, state2, rows[t]);
                 }

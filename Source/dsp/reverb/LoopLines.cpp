@@ -9,10 +9,10 @@ namespace reverb
 {
     namespace
     {
-        constexpr int lengthAdjustmentRange = 21;    // nextInt (21) - 10: -10..+10 samples
+        constexpr int lengthAdjustmentRange = 21; // nextInt (21) - 10: -10..+10 samples
         constexpr int lengthAdjustmentOffset = 10;
 
-        constexpr int walkPacing = 128;              // a walk moves once every 129 samples
+        constexpr int walkPacing = 128; // a walk moves once every 129 samples
         constexpr float walkStep = 0.003f;
         constexpr float walkExcursionSeconds = 0.0014f;
     }
@@ -143,7 +143,7 @@ namespace reverb
         // The mix goes straight into each line whose next samples lie short of its ring's end; the
         // others take it from the lanes (mixed in place) as a guarded write.
         LinePointers to;
-        bool anyLeft = false;   // a line written from the lanes, or with copies to renew
+        bool anyLeft = false; // a line written from the lanes, or with copies to renew
 
         for (size_t l = 0; l < numLines; ++l)
         {

@@ -17,7 +17,8 @@ namespace reverb
     public:
         /** Nominal lengths, in samples at 48 kHz; each rate adds its own small random adjustments. */
         static constexpr std::array<size_t, numLines> nominalLengths {
-            1009, 1132, 1270, 1425, 1599, 1794, 2012, 2257, 2532, 2841, 3187, 3575, 4011, 4500, 5049, 5664 };
+            1009, 1132, 1270, 1425, 1599, 1794, 2012, 2257, 2532, 2841, 3187, 3575, 4011, 4500, 5049, 5664
+        };
 
         /** Sizes the lines for the rate; the walks and their random sequence go on. Allocates. */
         void prepare (const juce::dsp::ProcessSpec& spec);
@@ -65,9 +66,9 @@ namespace reverb
         static constexpr juce::int64 walkSeed = 12345;
         juce::Random walkRandom { walkSeed };
         int walkUpdateCounter = 0;
-        bool walkedDelaysStale = true;   // the lines' delays must follow their walks again
-        float walkExcursion = 0.0f;      // samples; set with the rate
-        int readableAhead = 1;           // whole samples
+        bool walkedDelaysStale = true; // the lines' delays must follow their walks again
+        float walkExcursion = 0.0f;    // samples; set with the rate
+        int readableAhead = 1;         // whole samples
     };
 }
 

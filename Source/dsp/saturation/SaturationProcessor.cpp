@@ -24,7 +24,6 @@ namespace
 
     constexpr float outputLimit = 2.0f;
 
-
     float gainFactor (float dB) { return PortableMath::decibelsToGain (dB, -100.0f); }
 
     /** The output gain and the limit, after the tilt. Written without std::isfinite so that
@@ -41,7 +40,7 @@ namespace
         constexpr bool oneGain = std::is_same_v<Gains, float>;
         size_t i = 0;
 
-       #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
         for (; i + 8 <= count; i += 8)
         {
             EightSamples x;
@@ -62,7 +61,7 @@ namespace
             holdWithin (x, outputLimit);
             std::memcpy (out + i, &x, sizeof (x));
         }
-       #endif
+#endif
 
         for (; i < count; ++i)
         {
@@ -251,7 +250,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
             gains[i] = outputGainFor (gains[i]);
     }
 
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     if (n >= segmentedBlockLength)
     {
         runEnvelopeInSegments (left, right, n, steadyDrive);
@@ -273,7 +272,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
 
         return;
     }
-   #endif
+#endif
 
     if (steadyGain)
         std::fill_n (gains.begin(), 2 * n, steadyGainValue);
@@ -334,7 +333,7 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::processStereo (float* left, float*
     running in order gives, operation for operation. The states are kept as the segments ran them,
     side by side: segment k's step j at j * numSegments + k. */
 ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float* left, const float* right, size_t numSamples,
-                                                                      [[maybe_unused]] bool steadyDrive)
+                                                                     [[maybe_unused]] bool steadyDrive)
 {
     const size_t total = 2 * numSamples;
     const size_t segmentLength = segmentLengthFor (numSamples);
@@ -349,11 +348,11 @@ ORVANT_WIDE_VECTORS void SaturationProcessor::runEnvelopeInSegments (const float
         drives[i] = drives[total - 1];
     }
 
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     const auto runUpEnds = wideKernels ? runSegmentsEightWide (segmentLength, steadyDrive) : runSegmentsSideBySide (segmentLength);
-   #else
+#else
     const auto runUpEnds = runSegmentsSideBySide (segmentLength);
-   #endif
+#endif
 
     // The first segment ran from the true state; each next one takes up the true run, unless its
     // run-up already ended where the true run stands: then it is the true run.
@@ -394,7 +393,7 @@ ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segme
     float* outputs = envelopeInputs.data();
     size_t step = 0;
 
-   #if ORVANT_EIGHT_SAMPLE_VECTORS
+#if ORVANT_EIGHT_SAMPLE_VECTORS
     static_assert (numSegments % 8 == 0, "eight steps of eight segments at a time, turned");
 
     for (; step + 8 <= segmentLength; step += 8)
@@ -416,7 +415,7 @@ ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segme
             }
         }
     }
-   #endif
+#endif
 
     for (; step < segmentLength; ++step)
         for (size_t segment = 0; segment < numSegments; ++segment)

@@ -66,17 +66,17 @@ private:
     static_assert (2 * segmentedBlockLength / numSegments >= warmUpSteps, "a run-up lies within the segment before");
     /** A stereo block's envelope in segments run side by side; the states go to envelopeStates. */
     void runEnvelopeInSegments (const float* left, const float* right, size_t numSamples, bool steadyDrive);
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     /** Runs the segments' guesses, four to a register (SaturationSegments.cpp); returns where
         each guess stood just before its segment's first sample (the first segment's is its true
         state). */
     std::array<float, numSegments> runSegmentsSideBySide (size_t steps);
-   #endif
-   #if ORVANT_AVX2_KERNELS
+#endif
+#if ORVANT_AVX2_KERNELS
     /** runSegmentsSideBySide's operations with AVX2, eight segments to a register
         (SaturationSegmentsAvx2.cpp); a steady drive is every sample's drives[0]. */
     std::array<float, numSegments> runSegmentsEightWide (size_t steps, bool steadyDrive);
-   #endif
+#endif
     /** Whether each used segment's run-up ended at the state the segment before ends with (all
         full segments; lastSteps is the states' row of their last step). */
     static bool everyRunUpMet (const std::array<float, numSegments>& runUpEnds, const float* lastSteps, size_t usedSegments) noexcept;
@@ -96,8 +96,8 @@ private:
     float hue = 0.5f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedDrive { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGainDb { 0.0f };
-    bool wideKernels = WideKernels::inUse();   // chosen when made, as every stage chooses
-    bool startAtSettings = true;   // the next block takes its drive and output gain at once
+    bool wideKernels = WideKernels::inUse(); // chosen when made, as every stage chooses
+    bool startAtSettings = true;             // the next block takes its drive and output gain at once
     float envelope = 0.0f;
     // A stereo block's drive and output gain for every sample in the order they are drawn (left,
     // then right), and its envelope's inputs, in the same order, and the states it passes through:

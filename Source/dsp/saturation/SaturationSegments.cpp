@@ -18,8 +18,7 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
     const __m128 negativeScale = _mm_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
     const __m128 signBit = _mm_set1_ps (-0.0f);
 
-    const auto next = [&] (__m128 state, __m128 x, __m128 d)
-    {
+    const auto next = [&] (__m128 state, __m128 x, __m128 d) {
         const __m128 e = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeMemory), state), state),
                                                   _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeInput), x), x)));
         const __m128 k = _mm_mul_ps (d, _mm_add_ps (_mm_set1_ps (baseDrive), _mm_mul_ps (_mm_set1_ps (envelopeDrive), e)));
@@ -44,8 +43,7 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
 
     // Register r's lane k runs segment 4 r + k, whose step is sample (4 r + k) * steps + step.
     constexpr size_t numRegisters = numSegments / 4;
-    const auto gather = [steps] (const float* values, size_t firstSegment, size_t step)
-    {
+    const auto gather = [steps] (const float* values, size_t firstSegment, size_t step) {
         const float* at = values + firstSegment * steps + step;
         return _mm_setr_ps (at[0], at[steps], at[2 * steps], at[3 * steps]);
     };

@@ -20,10 +20,12 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
     const __m256 positiveScale = _mm256_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
     const __m256 negativeScale = _mm256_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
 
-    struct Drive { __m256 d, positiveLimit, negativeLimit; };   // the negative limit negated
-
-    const auto driveOf = [&] (__m256 d) ORVANT_AVX2_TARGET
+    struct Drive
     {
+        __m256 d, positiveLimit, negativeLimit;
+    }; // the negative limit negated
+
+    const auto driveOf = [&] (__m256 d) ORVANT_AVX2_TARGET {
         // std::max (minimumThreshold, v) is v where minimumThreshold < v: maxps (v, minimum).
         const __m256 threshold = _mm256_max_ps (_mm256_sub_ps (_mm256_set1_ps (thresholdAtUnityDrive),
                                                                _mm256_mul_ps (_mm256_sub_ps (d, _mm256_set1_ps (1.0f)), _mm256_set1_ps (thresholdPerDrive))),
@@ -31,8 +33,7 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
         return Drive { d, _mm256_mul_ps (threshold, positiveScale), _mm256_xor_ps (_mm256_mul_ps (threshold, negativeScale), _mm256_set1_ps (-0.0f)) };
     };
 
-    const auto next = [&] (__m256 state, __m256 x, const Drive& at) ORVANT_AVX2_TARGET
-    {
+    const auto next = [&] (__m256 state, __m256 x, const Drive& at) ORVANT_AVX2_TARGET {
         const __m256 e = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (envelopeMemory), state), state),
                                                         _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (envelopeInput), x), x)));
         const __m256 k = _mm256_mul_ps (at.d, _mm256_add_ps (_mm256_set1_ps (baseDrive), _mm256_mul_ps (_mm256_set1_ps (envelopeDrive), e)));
@@ -52,8 +53,7 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
 
     // A steady drive keeps its limits in registers; the run-up's states are not kept.
     const auto runSteps = [&] (auto driveIsSteady, auto keepStates, Registers& states, size_t from, size_t to,
-                               const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET
-    {
+                               const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET {
         for (size_t step = from; step < to; ++step)
         {
             for (size_t r = 0; r < numRegisters; ++r)
@@ -71,8 +71,7 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
         }
     };
 
-    const auto run = [&] (auto keepStates, Registers& states, size_t from, size_t to, const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET
-    {
+    const auto run = [&] (auto keepStates, Registers& states, size_t from, size_t to, const __m256i (&firstSamples)[numRegisters]) ORVANT_AVX2_TARGET {
         if (steadyDrive)
             runSteps (std::true_type(), keepStates, states, from, to, firstSamples);
         else

@@ -119,7 +119,7 @@ void ShimmerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 void ShimmerProcessor::reset()
 {
     resetFilters();
-    startAtLevel = true;   // the next block takes its level at once, whatever the last run left
+    startAtLevel = true; // the next block takes its level at once, whatever the last run left
     dormant = true;
 
     diffusionRing.clear();
@@ -182,8 +182,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::diffuseAndNarrow (float* leftInOut, f
 
     // Every tap reads the same fed signal: it is written once and read at each tap's delay.
     std::fill_n (diffused, numSamples, 0.0f);
-    diffusionRing.writeAndRead (feed, numSamples, shortestDiffusionTap, [this, diffused] (size_t from, int offset, int run)
-    {
+    diffusionRing.writeAndRead (feed, numSamples, shortestDiffusionTap, [this, diffused] (size_t from, int offset, int run) {
         for (size_t k = 0; k < numDiffusionTaps; ++k)
             diffusionRing.addTap (diffusionTaps[k], from, diffusionGains[k], diffused + offset, run);
     });
@@ -231,10 +230,10 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::process (juce::AudioBuffer<float>& bu
         std::fill (block.get(), block.get() + n, 0.0f);
 
     int voicesDone = 0;
-   #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
     if (wideKernels)
         voicesDone = advanceAndRenderVoicesWide (n);
-   #endif
+#endif
 
     advanceVoices (voicesDone, n);
     for (int voice = 0; voice < numVoices; ++voice)

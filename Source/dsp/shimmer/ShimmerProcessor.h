@@ -24,7 +24,7 @@ class ShimmerProcessor
 {
 public:
     static constexpr int ringLength = 4096;
-    static constexpr int numVoices = 4;   // voice 1 L, voice 1 R, voice 2 L, voice 2 R
+    static constexpr int numVoices = 4; // voice 1 L, voice 1 R, voice 2 L, voice 2 R
     static constexpr int numDiffusionTaps = 4;
     static constexpr int numAllpasses = 4;
 
@@ -53,7 +53,7 @@ private:
     void renderVoice (int voice, int from, int numSamples);
     /** Voices 1 and 2 read the left channel of the ring, their right-hand twins the right. */
     static int ringChannelOf (int voice) noexcept { return voice % 2; }
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     /** The four voices' positions a sample on, wrapped into the ring as the plain form wraps them.
         Both wraps are worked out side by side and one chosen, so a sample's move waits on one
         addition and one comparison rather than on a chain of each. */
@@ -65,24 +65,24 @@ private:
         const __m128 wrapped = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (moved, length)), _mm_andnot_ps (over, moved));
         return _mm_or_ps (_mm_and_ps (below, _mm_add_ps (moved, length)), _mm_andnot_ps (below, wrapped));
     }
-   #endif
-   #if ORVANT_AVX2_KERNELS
+#endif
+#if ORVANT_AVX2_KERNELS
     /** advanceVoices and every voice's renderVoice in one loop, over whole groups of eight samples
         (ShimmerVoicesAvx2.cpp); returns how many samples it did. */
     int advanceAndRenderVoicesWide (int numSamples) noexcept;
-   #endif
+#endif
     float grainWindow (int phase) const noexcept;
     /** The input's band written into the ring; the octave band stays in the pipeline's steps. */
     void bandLimitInput (const float* left, const float* right, int numSamples);
     /** The octave partials and the voices, filtered and summed, through the output's shape, into the block. */
     void mixSources (float* leftOut, float* rightOut, int numSamples);
-   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     void mixSourcesInRegisters (float* leftOut, float* rightOut, int numSamples);
-   #endif
-   #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
+#endif
+#if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
     /** mixSourcesInRegisters' operations and the output's shape, the filters run as one pipeline (ShimmerSourcesAvx2.cpp). */
     void mixSourcesPipelined (float* leftOut, float* rightOut, int numSamples);
-   #endif
+#endif
     /** The diffusion taps and the width, in place. */
     void diffuseAndNarrow (float* leftInOut, float* rightInOut, int numSamples);
     /** The allpass chain, in place. */
@@ -97,51 +97,57 @@ private:
     // shape (low-pass, notch); the allpass chain.
     static constexpr BiquadPipeline::Layout fourStages { 2, 4, { 0, 0, 0, 1, 2, 3, 4, 5 } };
     BiquadPipeline inputAndOctaveBand { fourStages };
-    static constexpr size_t inputStage = 1, octaveStage = 3;   // sample i's outputs in steps i + stage
+    static constexpr size_t inputStage = 1, octaveStage = 3; // sample i's outputs in steps i + stage
     float octaveBand (size_t i, size_t channel) const noexcept { return chainSteps[i + octaveStage][2 * octaveStage + channel]; }
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     /** Both channels of octaveBand in a register's two lowest lanes: they lie side by side in the row, one load. */
     __m128 octaveBandPair (size_t i) const noexcept
     {
         return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&chainSteps[i + octaveStage][2 * octaveStage])));
     }
-   #endif
+#endif
     BiquadPipeline outputShape { { 2, 2, { 0, 0, 0, 1, 0, 0, 0, 0 } } };
     BiquadPipeline allpassChain { fourStages };
     static_assert (numAllpasses == 4, "the allpass chain fills a pipeline");
     std::vector<BiquadPipeline::Step> chainSteps;
     // The sources' filters of a sample period, side by side where they do not wait for one
     // another: voice lanes on the right.
-    enum Lane : size_t { leftLane, rightLane, voice2Left, voice2Right };
+    enum Lane : size_t
+    {
+        leftLane,
+        rightLane,
+        voice2Left,
+        voice2Right
+    };
     static constexpr float octave1Gain = 0.2f, octave2Gain = 0.12f, voice1Gain = 0.35f, voice2Gain = 0.35f;
-    BiquadLanes voiceLowPass;                   // 1 kHz, fed voice 1 and then voice 2 in each sample period
-    BiquadLanes voiceDcBlocks;                  // voice 1 | voice 2
-    BiquadLanes rectifier1DcAndVoice2LowPass;   // the first partial's DC block | voice 2's low-pass
+    BiquadLanes voiceLowPass;                 // 1 kHz, fed voice 1 and then voice 2 in each sample period
+    BiquadLanes voiceDcBlocks;                // voice 1 | voice 2
+    BiquadLanes rectifier1DcAndVoice2LowPass; // the first partial's DC block | voice 2's low-pass
     BiquadLanes rectifier2Dc;
     BiquadLanes octaveSmoothing1, octaveSmoothing2;
     juce::AudioBuffer<float> ringBuffer;
     int writePosition = 0;
     std::array<float, numVoices> readPosition {};
     std::array<juce::HeapBlock<float>, numVoices> voiceOutput;
-    std::array<juce::HeapBlock<float>, numVoices> voicePositions;   // each voice's read positions over the block
-   #if ORVANT_AVX2_KERNELS
+    std::array<juce::HeapBlock<float>, numVoices> voicePositions; // each voice's read positions over the block
+#if ORVANT_AVX2_KERNELS
     bool wideKernels = WideKernels::inUse();
-   #endif
+#endif
     size_t voiceBlockSize = 0;
     int grainSize = 1536;
-    std::array<float, ringLength> windowAtDistance {};   // a voice's grain window by its distance behind the write point
+    std::array<float, ringLength> windowAtDistance {}; // a voice's grain window by its distance behind the write point
     int fadeLength = 512;
     float voice1Increment = 0.5f;
     float voice2Increment = 0.25f;
     float stereoWidth = 0.9f;
-    DelayRing diffusionRing;   // the diffusion's feed, read at every tap
+    DelayRing diffusionRing; // the diffusion's feed, read at every tap
     std::array<DelayRing::Tap, numDiffusionTaps> diffusionTaps {};
     DelayRing::Tap shortestDiffusionTap;
     std::array<float, numDiffusionTaps> diffusionDelayMs { 3.0f, 7.0f, 11.0f, 19.0f };
     std::array<float, numDiffusionTaps> diffusionGains { 0.5f, 0.35f, 0.25f, 0.15f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> level { 0.0f };
     bool startAtLevel = true;
-    bool dormant = true;   // nothing has sounded since the last reset
+    bool dormant = true; // nothing has sounded since the last reset
     double sampleRate = 44100.0;
 };
 

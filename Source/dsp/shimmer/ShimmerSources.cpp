@@ -9,17 +9,17 @@ namespace orvant
 
 void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSamples)
 {
-   #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
+#if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
     if (wideKernels)
     {
         mixSourcesPipelined (leftOut, rightOut, numSamples);
         return;
     }
-   #endif
+#endif
 
-   #if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
+#if ORVANT_SSE_KERNELS && JUCE_USE_SIMD
     mixSourcesInRegisters (leftOut, rightOut, numSamples);
-   #else
+#else
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
         const float octaveLeft = octaveBand (i, 0), octaveRight = octaveBand (i, 1);
@@ -47,7 +47,7 @@ void ShimmerProcessor::mixSources (float* leftOut, float* rightOut, int numSampl
         leftOut[i] = up[leftLane] + (dcBlocked[leftLane] + stage[voice2Left]);
         rightOut[i] = up[rightLane] + (dcBlocked[rightLane] + stage[voice2Right]);
     }
-   #endif
+#endif
 
     runChain (outputShape, 1, leftOut, rightOut, leftOut, rightOut, numSamples);
 }

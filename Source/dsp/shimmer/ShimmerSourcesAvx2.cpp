@@ -25,7 +25,7 @@ namespace
     struct EightBiquads
     {
         __m256 b0, b1, b2, a1, a2, state1, state2;
-        __m256i behind;   // lane by lane, how many samples behind the voices' low-pass it runs
+        __m256i behind; // lane by lane, how many samples behind the voices' low-pass it runs
 
         /** One step; where filling or draining, a lane moves on only with a sample of the block. */
         template <bool filling>
@@ -70,7 +70,7 @@ namespace
 
     /** The two used lanes of three filters, in lanes 0-1, 2-3 and 4-5; lanes 6-7 stay zero. */
     ORVANT_AVX2_TARGET EightBiquads joinPairs (const BiquadLanes::Held& a, const BiquadLanes::Held& b, const BiquadLanes::Held& c,
-                                              int aBehind, int bBehind, int cBehind) noexcept
+                                               int aBehind, int bBehind, int cBehind) noexcept
     {
         const __m128 none = _mm_setzero_ps();
         const auto three = [&] (__m128 x, __m128 y, __m128 z) ORVANT_AVX2_TARGET { return joined (_mm_movelh_ps (x, y), _mm_movelh_ps (z, none)); };
@@ -134,17 +134,16 @@ ORVANT_AVX2_TARGET void ShimmerProcessor::mixSourcesPipelined (float* leftOut, f
     static_assert (notchBehind == shapeLowPassBehind + 1, "the notch takes the low-pass's output a step later");
 
     // What the filters gave out at the steps before, each for the sample its reader takes next.
-    __m128 voicesLowPassed = none;      // the two voices, left and right: the DC blocks' input
-    __m128 dcBlocked = none;            // the DC blocks' last outputs
-    __m128 stage = none, stageBefore = none;   // the first partial's filters', one and two steps back
-    __m128 partialAndFirstSmoothing = none;    // the second partial's DC block and the first smoothing
+    __m128 voicesLowPassed = none;           // the two voices, left and right: the DC blocks' input
+    __m128 dcBlocked = none;                 // the DC blocks' last outputs
+    __m128 stage = none, stageBefore = none; // the first partial's filters', one and two steps back
+    __m128 partialAndFirstSmoothing = none;  // the second partial's DC block and the first smoothing
     // Each sample's voices, from when they are summed until its partials come out: newest first.
     __m128 voicesWaiting1 = none, voicesWaiting2 = none, voicesWaiting3 = none;
-    __m128 shapeInput = none;   // the sum, for the output's low-pass, beside the low-passed sum before it, for the notch
+    __m128 shapeInput = none; // the sum, for the output's low-pass, beside the low-passed sum before it, for the notch
     static_assert (smoothing2Behind - firstPartialBehind == 3, "three samples' voices wait");
 
-    const auto step = [&] (auto filling, int j) ORVANT_AVX2_TARGET
-    {
+    const auto step = [&] (auto filling, int j) ORVANT_AVX2_TARGET {
         constexpr bool fillingOrDraining = decltype (filling)::value;
         const int octaveSample = j - firstPartialBehind;
         const bool octaveInBlock = ! fillingOrDraining || (octaveSample >= 0 && octaveSample < numSamples);

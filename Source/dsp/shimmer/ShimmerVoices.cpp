@@ -2,7 +2,7 @@
 #include "dsp/primitives/PortableMath.h"
 
 #if ORVANT_SSE_KERNELS || ORVANT_AVX2_KERNELS
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <array>
@@ -48,7 +48,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::advanceVoices (int from, int numSampl
     const auto n = static_cast<size_t> (numSamples);
     auto i = static_cast<size_t> (from);
 
-   #if ORVANT_SSE_KERNELS
+#if ORVANT_SSE_KERNELS
     // One register holds the four voices; four samples' positions are turned into four runs, one
     // per voice, before they are stored.
     static_assert (numVoices == 4, "the voices fill a register");
@@ -72,7 +72,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::advanceVoices (int from, int numSampl
     }
 
     _mm_storeu_ps (r.data(), at);
-   #endif
+#endif
 
     for (; i < n; ++i)
     {
@@ -103,7 +103,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::renderVoice (int voice, int from, int
         const int whole = static_cast<int> (position);
         const int j0 = whole % ringLength;
         const int j1 = (j0 + 1) % ringLength;
-        const float f = position - (position >= 0.0f ? static_cast<float> (whole) : std::floor (position));   // the floor, without a call
+        const float f = position - (position >= 0.0f ? static_cast<float> (whole) : std::floor (position)); // the floor, without a call
         const float s = ring[j0] * (1.0f - f) + ring[j1] * f;
 
         const int distance = (whole - writePosition + ringLength) % ringLength;

@@ -81,8 +81,7 @@ ORVANT_AVX2_TARGET int ShimmerProcessor::advanceAndRenderVoicesWide (int numSamp
     const float* window = windowAtDistance.data();
 
     // renderVoice's index arithmetic; positions stay in 0..ringLength, so the remainders are masks.
-    const auto readsAt = [&] (__m256 position) ORVANT_AVX2_TARGET
-    {
+    const auto readsAt = [&] (__m256 position) ORVANT_AVX2_TARGET {
         const __m256i whole = _mm256_cvttps_epi32 (position);
         const __m256 nonNegative = _mm256_cmp_ps (position, _mm256_setzero_ps(), _CMP_GE_OQ);
         const __m256 below = _mm256_blendv_ps (_mm256_floor_ps (position), _mm256_cvtepi32_ps (whole), nonNegative);
@@ -90,8 +89,7 @@ ORVANT_AVX2_TARGET int ShimmerProcessor::advanceAndRenderVoicesWide (int numSamp
                             _mm256_sub_ps (position, below) };
     };
 
-    const auto render = [&] (const float* ring, const GroupReads& reads) ORVANT_AVX2_TARGET
-    {
+    const auto render = [&] (const float* ring, const GroupReads& reads) ORVANT_AVX2_TARGET {
         __m256i offsets;
 
         if (reads.nearFirst (offsets))

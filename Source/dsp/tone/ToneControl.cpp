@@ -16,9 +16,9 @@ namespace
     constexpr double glideSeconds = 0.15;
     constexpr float rebuildThresholdDb = 0.01f;
 
-    constexpr float lowShelfSpanDb = 12.0f;       // ±12 dB below the low corner
-    constexpr float darkHighCutDb = 30.0f;        // hue 0 cuts the highs by 30 dB ...
-    constexpr float brightHighBoostDb = 10.0f;    // ... hue 1 lifts them by only 10 dB
+    constexpr float lowShelfSpanDb = 12.0f;    // ±12 dB below the low corner
+    constexpr float darkHighCutDb = 30.0f;     // hue 0 cuts the highs by 30 dB ...
+    constexpr float brightHighBoostDb = 10.0f; // ... hue 1 lifts them by only 10 dB
     constexpr float darkHighShelfHz = 1700.0f, brightHighShelfHz = 4500.0f;
 
     constexpr float minLowShelfHz = 100.0f, maxLowShelfHz = 1000.0f;
@@ -143,8 +143,7 @@ ORVANT_WIDE_VECTORS void ToneControl::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    forEachRun (buffer.getNumSamples(), [&] (int start, int count)
-    {
+    forEachRun (buffer.getNumSamples(), [&] (int start, int count) {
         filters.process (left + start, right + start, count, steps.data());
 
         filters.takeStage (steps.data(), peakStage, left + start, right + start, count);

@@ -32,8 +32,7 @@ public:
     void processInto (BiquadPipeline& next, BiquadPipeline::Step* nextSteps, const float* left, const float* right,
                       int numSamples, AfterRun&& afterRun)
     {
-        forEachRun (numSamples, [&] (int start, int count)
-        {
+        forEachRun (numSamples, [&] (int start, int count) {
             BiquadPipeline::processInSeries (filters, next, left + start, right + start, count, steps.data(), nextSteps);
             afterRun (start, count);
         });
@@ -82,7 +81,15 @@ private:
     // Designed with the framework, in place (no allocation once made); run by the pipeline.
     Coefficients::Ptr lowShelfCoefficients, highShelfCoefficients, peakCoefficients;
     // The low shelf, the high shelf and the peak in series, left and right side by side.
-    enum Lane : size_t { lowLeft, lowRight, highLeft, highRight, peakLeft, peakRight };
+    enum Lane : size_t
+    {
+        lowLeft,
+        lowRight,
+        highLeft,
+        highRight,
+        peakLeft,
+        peakRight
+    };
     static constexpr size_t peakStage = 2;
     BiquadPipeline filters { { 2, 3, { 0, 0, lowLeft, lowRight, highLeft, highRight, 0, 0 } } };
     std::array<BiquadPipeline::Step, updateInterval + peakStage> steps {};
@@ -94,7 +101,7 @@ private:
     float highShelfGain = 0.0f;
     double sampleRate = 44100.0;
     bool shelvesBuilt = false;
-    bool startAtTargets = true;   // the first block after a reset takes the hue's gains at once
+    bool startAtTargets = true; // the first block after a reset takes the hue's gains at once
 };
 
 } // namespace orvant

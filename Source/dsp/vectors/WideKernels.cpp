@@ -15,12 +15,12 @@ namespace WideKernels
 {
     bool available() noexcept
     {
-       #if ORVANT_AVX2_KERNELS
+#if ORVANT_AVX2_KERNELS
         static const bool processorRunsAvx2 = __builtin_cpu_supports ("avx2") != 0;
         return processorRunsAvx2;
-       #else
+#else
         return false;
-       #endif
+#endif
     }
 
     bool inUse() noexcept { return available() && ! heldBack.load(); }

@@ -13,7 +13,7 @@ namespace orvant
 
 namespace
 {
-    constexpr int fallbackMaxBlockSize = 4096;   // for a host that names no bound
+    constexpr int fallbackMaxBlockSize = 4096; // for a host that names no bound
 
     /** The largest block the host will run, from its options. */
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map)
@@ -53,13 +53,13 @@ Lv2Plugin::~Lv2Plugin()
 {
     // The bridge and the processor go on the message thread, where anything posted to them (the
     // bridge's timer, the announcement client's answers) is handled: never at the same time.
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* self) -> void*
-    {
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* self) -> void* {
         auto& plugin = *static_cast<Lv2Plugin*> (self);
         plugin.bridge.reset();
         plugin.processor.reset();
         return nullptr;
-    }, this);
+    },
+                                                                      this);
 }
 
 void Lv2Plugin::connect (uint32_t port, void* data) noexcept
@@ -70,8 +70,7 @@ void Lv2Plugin::connect (uint32_t port, void* data) noexcept
 
 void Lv2Plugin::activate() noexcept
 {
-    prepared = Lv2Entry::guarded (false, [this]
-    {
+    prepared = Lv2Entry::guarded (false, [this] {
         processor->prepareToPlay (processor->getSampleRate(), scratch.getNumSamples());
         return true;
     });
@@ -135,8 +134,7 @@ void Lv2Plugin::processInPieces (uint32_t numSamples)
 
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle) noexcept
 {
-    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&]
-    {
+    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&] {
         juce::MemoryBlock state;
         processor->getStateInformation (state);
         const auto text = state.toBase64Encoding();
@@ -148,8 +146,7 @@ LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Hand
 
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) noexcept
 {
-    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&]
-    {
+    return Lv2Entry::guarded (LV2_STATE_ERR_UNKNOWN, [&] {
         size_t size = 0;
         uint32_t type = 0, flags = 0;
         const auto* data = retrieve (handle, stateKey, &size, &type, &flags);
@@ -175,12 +172,10 @@ namespace
     Lv2Plugin* asPlugin (LV2_Handle handle) { return static_cast<Lv2Plugin*> (handle); }
 
     const LV2_State_Interface stateInterface {
-        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*)
-        {
+        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
             return asPlugin (h)->save (store, handle);
         },
-        [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*)
-        {
+        [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
             return asPlugin (h)->restore (retrieve, handle);
         }
     };
@@ -199,8 +194,7 @@ namespace
 
 const LV2_Descriptor Lv2Plugin::descriptor {
     Lv2Ports::pluginUri,
-    [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle
-    {
+    [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle {
         return Lv2Entry::guarded (LV2_Handle {}, [&] { return instantiate (sampleRate, features); });
     },
     [] (LV2_Handle h, uint32_t port, void* data) { asPlugin (h)->connect (port, data); },
@@ -208,8 +202,7 @@ const LV2_Descriptor Lv2Plugin::descriptor {
     [] (LV2_Handle h, uint32_t numSamples) { asPlugin (h)->run (numSamples); },
     [] (LV2_Handle h) { asPlugin (h)->deactivate(); },
     [] (LV2_Handle h) { Lv2Entry::guarded ([h] { delete asPlugin (h); }); },
-    [] (const char* uri) -> const void*
-    {
+    [] (const char* uri) -> const void* {
         return uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
     }
 };

@@ -54,7 +54,7 @@ private:
     std::unique_ptr<Lv2PortBridge> bridge;
 
     Lv2PortBridge::Ports ports {};
-    bool prepared = false;   // false when activating failed: the plug-in then outputs silence
+    bool prepared = false; // false when activating failed: the plug-in then outputs silence
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;

@@ -71,7 +71,7 @@ Lv2PortBridge::~Lv2PortBridge()
 
 bool Lv2PortBridge::sameValue (const juce::RangedAudioParameter& parameter, float a, float b) noexcept
 {
-    constexpr float tolerance = 1.0e-5f;   // of the range
+    constexpr float tolerance = 1.0e-5f; // of the range
     const auto& range = parameter.getNormalisableRange();
     return std::abs (a - b) <= tolerance * (range.end - range.start);
 }
@@ -171,7 +171,7 @@ Lv2PortBridge::WindowWrite Lv2PortBridge::windowWriteState (size_t index, float 
 
     if (sameValue (*parameters[index], portValue, valueOf (write)))
     {
-        windowWrites[index].compare_exchange_strong (write, 0);   // unless the window wrote again
+        windowWrites[index].compare_exchange_strong (write, 0); // unless the window wrote again
         return WindowWrite::takenByHost;
     }
 
@@ -251,7 +251,7 @@ void Lv2PortBridge::holdUntilHostTakes (size_t index, float value) noexcept
 
     auto ticket = nextHoldTicket.fetch_add (1);
 
-    if (ticket == 0)   // zero means no write; it comes round after four billion writes
+    if (ticket == 0) // zero means no write; it comes round after four billion writes
         ticket = nextHoldTicket.fetch_add (1);
 
     windowWrites[index].store (packWrite (ticket, value));

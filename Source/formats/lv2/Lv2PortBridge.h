@@ -61,7 +61,7 @@ public:
 
     struct GestureCounts
     {
-        uint32_t begun = 0, ended = 0;   // since the bridge was made
+        uint32_t begun = 0, ended = 0; // since the bridge was made
     };
 
     /** How many gestures the user began and ended on a parameter so far. */
@@ -86,7 +86,12 @@ private:
     bool holdsTheDefault (size_t index, float value) const noexcept;
     /** Where the window's last write to this port is: none, still on its way to the host, or
         just come back in the port (the host took it). */
-    enum class WindowWrite { none, inFlight, takenByHost };
+    enum class WindowWrite
+    {
+        none,
+        inFlight,
+        takenByHost
+    };
     WindowWrite windowWriteState (size_t index, float portValue, uint32_t numSamples) noexcept;
     void takePortValue (size_t index, float value, uint32_t numSamples) noexcept;
 
@@ -101,19 +106,19 @@ private:
 
     ORVANTAudioProcessor& processor;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
-    std::array<std::atomic<float>*, numParameters> runningValues {};   // what the audio reads
+    std::array<std::atomic<float>*, numParameters> runningValues {}; // what the audio reads
     const double holdSamples;
 
     // The audio thread's own.
-    std::array<float, numParameters> seenPortValues {};        // NaN: never seen
+    std::array<float, numParameters> seenPortValues {}; // NaN: never seen
     std::array<uint32_t, numParameters> seenHoldTickets {};
     std::array<double, numParameters> holdSamplesLeft {};
 
     // Between the threads.
     std::array<std::atomic<bool>, numParameters> awaitingPortAfterRestore {};
     std::array<std::atomic<bool>, numParameters> restoredOverDefault {};
-    std::atomic<uint32_t> movedByHost { 0 };                   // audio thread to the message thread
-    std::atomic<uint32_t> editedInWindow { 0 };                // message thread to the window
+    std::atomic<uint32_t> movedByHost { 0 };    // audio thread to the message thread
+    std::atomic<uint32_t> editedInWindow { 0 }; // message thread to the window
     std::array<std::atomic<uint32_t>, numParameters> gestureBegins {}, gestureEnds {};
     // A window write on its way to the host: the value's bits, and a ticket above zero in the
     // upper half; zero when none is.

@@ -26,8 +26,8 @@ namespace Lv2Ports
 
     inline constexpr uint32_t audioInLeft = 0, audioInRight = 1, audioOutLeft = 2, audioOutRight = 3;
     inline constexpr uint32_t firstParameter = 4;
-    inline constexpr uint32_t enabled = firstParameter + numParameters;   // the host's bypass
-    inline constexpr uint32_t freeWheeling = enabled + 1;                 // offline rendering
+    inline constexpr uint32_t enabled = firstParameter + numParameters; // the host's bypass
+    inline constexpr uint32_t freeWheeling = enabled + 1;               // offline rendering
     inline constexpr uint32_t count = freeWheeling + 1;
 
     inline constexpr std::array<const char*, 4> audioSymbols { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" };

@@ -19,7 +19,7 @@ namespace orvant
 
 namespace
 {
-    constexpr uint32_t floatProtocol = 0;   // a port write of one float, as control ports take it
+    constexpr uint32_t floatProtocol = 0; // a port write of one float, as control ports take it
 
     /** The window. It runs on the host's user-interface thread only and is never reached from
         another: what the user does reaches the host from the window's idle calls, which collect it
@@ -109,8 +109,7 @@ namespace
         juce::Point<int> wantedSizeInHostUnits() const
         {
             const auto natural = naturalBounds();
-            const auto inHostUnits = [this] (int length)
-            {
+            const auto inHostUnits = [this] (int length) {
                 constexpr float roundingSlack = 1.0e-3f;
                 return static_cast<int> (std::ceil (static_cast<float> (length) * physicalPixelsPerUnit() / hostScale.ofHostUnits - roundingSlack));
             };
@@ -254,7 +253,7 @@ namespace
         }
 
         juce::ScopedJuceInitialiser_GUI juce;
-        Lv2MessageLoop::HostDriven messageLoop;   // before the editor: its thread becomes the message thread
+        Lv2MessageLoop::HostDriven messageLoop; // before the editor: its thread becomes the message thread
         Lv2Plugin& plugin;
         Lv2PortBridge& bridge;
         LV2UI_Write_Function write;
@@ -262,13 +261,13 @@ namespace
         const LV2UI_Touch* touch;
         const LV2UI_Resize* resize;
         const Lv2WindowScale::HostScale hostScale;
-        std::array<float, Lv2Ports::numParameters> hostValues {};   // what the host's ports hold, as far as we know
+        std::array<float, Lv2Ports::numParameters> hostValues {}; // what the host's ports hold, as far as we know
         std::array<Lv2PortBridge::GestureCounts, Lv2Ports::numParameters> gesturesSeen {};
-        std::array<bool, Lv2Ports::numParameters> holding {};   // the host was told the user holds it
+        std::array<bool, Lv2Ports::numParameters> holding {}; // the host was told the user holds it
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         std::unique_ptr<Lv2EmbeddedWindow> embedded;
-        float frameworkScale = 1.0f;   // physical pixels per unit of JUCE's own windows
-        static constexpr int shrinkCheckIdles = 8;   // about a quarter of a second of the host's idle calls
+        float frameworkScale = 1.0f;               // physical pixels per unit of JUCE's own windows
+        static constexpr int shrinkCheckIdles = 8; // about a quarter of a second of the host's idle calls
         static constexpr int shrinkRequests = 6;
         int idlesUntilShrinkCheck = 0, shrinkRequestsLeft = 0;
     };
@@ -307,17 +306,14 @@ namespace
     const LV2UI_Descriptor uiDescriptor {
         Lv2Ports::uiUri,
         [] (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write, LV2UI_Controller controller,
-            LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle
-        {
+            LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle {
             return Lv2Entry::guarded (LV2UI_Handle {}, [&] { return instantiate (write, controller, widget, features); });
         },
         [] (LV2UI_Handle ui) { Lv2Entry::guarded ([ui] { delete asUi (ui); }); },
-        [] (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-        {
+        [] (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
             Lv2Entry::guarded ([&] { asUi (ui)->portEvent (port, size, format, buffer); });
         },
-        [] (const char* uri) -> const void*
-        {
+        [] (const char* uri) -> const void* {
             return uri != nullptr && std::strcmp (uri, LV2_UI__idleInterface) == 0 ? &idleInterface : nullptr;
         }
     };

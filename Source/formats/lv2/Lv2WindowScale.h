@@ -11,8 +11,8 @@ namespace Lv2WindowScale
 {
     struct HostScale
     {
-        float drawn = 1.0f;         // physical pixels per designed unit
-        float ofHostUnits = 1.0f;   // physical pixels per unit of the sizes the host is told
+        float drawn = 1.0f;       // physical pixels per designed unit
+        float ofHostUnits = 1.0f; // physical pixels per unit of the sizes the host is told
     };
 
     /** The host's `ui:scaleFactor` option where it passes one. Where it passes none (Debian's jalv

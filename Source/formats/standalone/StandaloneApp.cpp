@@ -19,7 +19,7 @@ namespace StandaloneAudio
     namespace
     {
         const juce::String jackTypeName = "JACK";
-        const juce::String noticeName = "notification";   // the label of JUCE's muted-input notice
+        const juce::String noticeName = "notification"; // the label of JUCE's muted-input notice
     }
 
     bool preferJackWhenItRuns (juce::AudioDeviceManager& devices)
