@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvant
@@ -11,7 +13,7 @@ namespace orvant
 class Faceplate : public juce::Component
 {
 public:
-    static constexpr int width = 413, height = 434;
+    static constexpr int width = WindowLayout::width, height = WindowLayout::height;
 
     Faceplate();
 

@@ -70,8 +70,8 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     faceplate.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (faceplate);
 
-    styleDropdown.setBounds (148, 145, 130, 100);
-    styleDropdown.setClosedY (145.0f);
+    styleDropdown.setBounds (WindowLayout::styleSelector);
+    styleDropdown.setClosedY (static_cast<float> (WindowLayout::styleSelector.getY()));
     styleDropdown.setOpaque (false);
     styleDropdown.setInterceptsMouseClicks (true, true);
     styleDropdown.setTitle ("Style");
@@ -86,15 +86,15 @@ ORVANTAudioProcessorEditor::ORVANTAudioProcessorEditor (ORVANTAudioProcessor& p)
     styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1);
     styleComboBox.onChange = [this] { styleDropdown.setSelectedIndex (styleComboBox.getSelectedId() - 1); };
 
-    placeSlider (hueSlider, { 115, 169, 60, 179 }, 25.5f, ImageSlider::Hue, "Hue");
+    placeSlider (hueSlider, WindowLayout::hueSlider, 25.5f, ImageSlider::Hue, "Hue");
     faceplate.addAndMakeVisible (hueSlider);
     hueAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::HUE, hueSlider);
 
-    placeSlider (expanseSlider, { 279, 169, 60, 179 }, 26.5f, ImageSlider::Expanse, "Expanse");
+    placeSlider (expanseSlider, WindowLayout::expanseSlider, 26.5f, ImageSlider::Expanse, "Expanse");
     faceplate.addAndMakeVisible (expanseSlider);
     expanseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIDs::EXPANSE, expanseSlider);
 
-    mixKnob.setBounds (165, 208, 100, 100);
+    mixKnob.setBounds (WindowLayout::mixKnob);
     mixKnob.setCentre (46.0f, 50.0f);
     mixKnob.setOpaque (false);
     mixKnob.setTitle ("Mix");

@@ -18,8 +18,8 @@ import xml.etree.ElementTree as ElementTree
 # AVX2 to run)
 forms = [
     ("eight-wide AVX2 kernels", "", "/MatchesReference.Engine/", True),
-    ("four-wide kernels (AVX2 held back)", "", "/MatchesReference.EngineFourWide/", True),
-    ("cloned loops in their baseline build", "Baseline.", "/MatchesReference.", False),
+    ("four-wide kernels (AVX2 dispatch off)", "", "/MatchesReference.EngineFourWide/", True),
+    ("target_clones loops, baseline versions only", "Baseline.", "/MatchesReference.", False),
     ("plain kernels only", "PlainKernels.", "/MatchesReference.", False),
 ]
 form_prefixes = tuple(prefix for _, prefix, _, _ in forms if prefix)

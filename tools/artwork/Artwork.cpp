@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "ArtworkDrawing.h"
 #include "core/JuceCompat.h"
+#include "ui/WindowLayout.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace Artwork
     {
         std::vector<Resource> resources {
             { "ORVANT_2_BG_2.png", 1239, 1302, drawFaceplate },
-            { "ORVANT_2_BG_2_window_size.png", 413, 434, [] { return drawFaceplateAtScale (1); } },
+            { "ORVANT_2_BG_2_window_size.png", orvant::WindowLayout::width, orvant::WindowLayout::height, [] { return drawFaceplateAtScale (1); } },
             { "ORVANT_2_BG_2_at_2x.png", 826, 868, [] { return drawFaceplateAtScale (2); } },
             { "glow_mask.png", 350, 364, drawGlowMask },
             { "slider_ball_with_line.png", 142, 143, drawSliderBall },
@@ -41,7 +42,7 @@ namespace Artwork
     juce::Image composePreview (const std::function<juce::Image (const juce::String&)>& imageNamed)
     {
         constexpr float scale = 2.0f;
-        juce::Image preview (juce::Image::ARGB, 413 * 2, 434 * 2, true);
+        juce::Image preview (juce::Image::ARGB, orvant::WindowLayout::width * 2, orvant::WindowLayout::height * 2, true);
         juce::Graphics g (preview);
         g.addTransform (juce::AffineTransform::scale (scale));
 
@@ -49,10 +50,11 @@ namespace Artwork
             g.drawImage (image, { x, y, image.getWidth() * 0.5f, image.getHeight() * 0.5f });
         };
 
-        g.drawImage (imageNamed ("ORVANT_2_BG_2.png"), { 0.0f, 0.0f, 413.0f, 434.0f });
+        g.drawImage (imageNamed ("ORVANT_2_BG_2.png"), orvant::WindowLayout::window.toFloat());
 
-        // The style selector at (148, 145), pill at local (0, 7).
-        drawHalf (imageNamed ("dropdown_cathedral_selected_hovered.png"), 148.0f, 145.0f + 7.0f);
+        // The style selector's pill at local (0, 7).
+        const auto selector = orvant::WindowLayout::styleSelector.toFloat();
+        drawHalf (imageNamed ("dropdown_cathedral_selected_hovered.png"), selector.getX(), selector.getY() + 7.0f);
 
         // Slider balls: drawn 71 x 71 centred on their track points (track y 217 is the top, 312 the bottom).
         const auto ball = imageNamed ("slider_ball_with_line.png");
@@ -71,8 +73,8 @@ namespace Artwork
         // The selector open (Cathedral selected, Canyon lit), cut at the component's 100 px height.
         {
             juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (juce::Rectangle<int> (148, 145, 130, 100));
-            drawHalf (imageNamed ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png"), 148.0f, 145.0f + 34.0f);
+            g.reduceClipRegion (orvant::WindowLayout::styleSelector);
+            drawHalf (imageNamed ("new_dropdown_open/dropdown_open_if_cathedral_canyon_hovered.png"), selector.getX(), selector.getY() + 34.0f);
         }
 
         // Bubble: left edge 2 px left of the ball path, bottom 4 px below the anchor.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -15,7 +17,8 @@ namespace ArtworkDrawing
     using juce::Point;
     using juce::Rectangle;
 
-    // Window geometry (413 x 434), shared with the editor's fixed layout.
+    // The faceplate's own geometry, in the window's points (orvant::WindowLayout).
+    constexpr int windowWidth = orvant::WindowLayout::width, windowHeight = orvant::WindowLayout::height;
     const Rectangle<float> panelBounds { 31.0f, 35.0f, 350.0f, 364.0f };
     constexpr float panelCorner = 38.0f;
     const Point<float> sphereCentre { 211.0f, 258.0f };

@@ -9,7 +9,7 @@ namespace ArtworkDrawing
         //==============================================================================
         void drawGround (Graphics& g)
         {
-            g.setGradientFill (juce::ColourGradient (groundTop, 0.0f, 0.0f, groundBottom, 0.0f, 434.0f, false));
+            g.setGradientFill (juce::ColourGradient (groundTop, 0.0f, 0.0f, groundBottom, 0.0f, static_cast<float> (windowHeight), false));
             g.fillAll();
 
             // A faint vignette keeps the eye on the panel.
@@ -205,10 +205,10 @@ namespace ArtworkDrawing
     Image drawFaceplateAtScale (int scale)
     {
         const auto full = drawFaceplate();
-        Image image (Image::RGB, 413 * scale, 434 * scale, true);
+        Image image (Image::RGB, windowWidth * scale, windowHeight * scale, true);
         Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
-        g.drawImage (full, 0, 0, 413, 434, 0, 0, full.getWidth(), full.getHeight(), false);
+        g.drawImage (full, 0, 0, windowWidth, windowHeight, 0, 0, full.getWidth(), full.getHeight(), false);
         return image;
     }
 }

@@ -143,7 +143,7 @@ ORVANT_WIDE_VECTORS void ImmersionProcessor::widenBands (float* left, float* rig
 #if ORVANT_EIGHT_SAMPLE_VECTORS
     static_assert (BiquadPipeline::numLanes == 8);
 
-    // Eight samples at a time, their steps turned lane by lane: sample k's split from step k,
+    // Eight samples at a time, their steps transposed lane by lane: sample k's split from step k,
     // its bands from step k + 1.
     for (; i + 8 <= static_cast<size_t> (count); i += 8)
     {

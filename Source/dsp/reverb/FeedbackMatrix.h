@@ -13,7 +13,7 @@ namespace reverb
     class FeedbackMatrix
     {
     public:
-        /** Which way each line's feedback is turned. */
+        /** Each line's feedback polarity (+1 or -1). */
         static constexpr std::array<float, numLines> polarities {
             1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f
         };

@@ -49,7 +49,7 @@ namespace reverb
         /** Sets a section's coefficients on every line: the framework's normalised b0, b1, b2, a1, a2. */
         void setSection (size_t section, const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept;
 
-        /** Sample by sample, a lane per line, through a copy of the chunk turned sample-major. */
+        /** Sample by sample, a lane per line, through a copy of the chunk transposed to sample-major. */
         void processSampleBySample (ChunkLanes& lines, int count) noexcept;
         static void zeroNonFiniteLanes (Vector& x) noexcept;
         static void transpose (const ChunkLanes& lanes, SamplesOfLanes& samples, size_t count) noexcept;

@@ -63,7 +63,7 @@ namespace
 
 namespace reverb
 {
-    // Eight lines at a time, on the lines in place: eight samples of eight lines turn, in
+    // Eight lines at a time, on the lines in place: eight samples of eight lines are transposed, in
     // registers, into a register per sample and back, and the sections' states stay in registers
     // over the chunk.
     ORVANT_AVX2_TARGET void LineFilterBank::processAvx2 (ChunkLanes& lines, int count) noexcept

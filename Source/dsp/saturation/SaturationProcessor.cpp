@@ -394,7 +394,7 @@ ORVANT_WIDE_VECTORS float* SaturationProcessor::takeOutputsInOrder (size_t segme
     size_t step = 0;
 
 #if ORVANT_EIGHT_SAMPLE_VECTORS
-    static_assert (numSegments % 8 == 0, "eight steps of eight segments at a time, turned");
+    static_assert (numSegments % 8 == 0, "eight steps of eight segments at a time, transposed");
 
     for (; step + 8 <= segmentLength; step += 8)
     {

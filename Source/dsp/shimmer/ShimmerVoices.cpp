@@ -49,7 +49,7 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::advanceVoices (int from, int numSampl
     auto i = static_cast<size_t> (from);
 
 #if ORVANT_SSE_KERNELS
-    // One register holds the four voices; four samples' positions are turned into four runs, one
+    // One register holds the four voices; four samples' positions are transposed into four runs, one
     // per voice, before they are stored.
     static_assert (numVoices == 4, "the voices fill a register");
     const __m128 step = _mm_loadu_ps (increments.data());

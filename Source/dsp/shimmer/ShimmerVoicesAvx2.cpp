@@ -111,7 +111,7 @@ ORVANT_AVX2_TARGET int ShimmerProcessor::advanceAndRenderVoicesWide (int numSamp
 
     for (; i + groupLength <= numSamples; i += groupLength)
     {
-        // Sample by sample, the four voices in a register; then turned into a run per voice.
+        // Sample by sample, the four voices in a register; then transposed into a run per voice.
         __m128 positions[groupLength];
 
         for (auto& position : positions)

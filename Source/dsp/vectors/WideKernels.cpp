@@ -8,7 +8,7 @@ namespace orvant
 
 namespace
 {
-    std::atomic<bool> heldBack { false };
+    std::atomic<bool> avx2Disabled { false };
 }
 
 namespace WideKernels
@@ -23,9 +23,9 @@ namespace WideKernels
 #endif
     }
 
-    bool inUse() noexcept { return available() && ! heldBack.load(); }
+    bool inUse() noexcept { return available() && ! avx2Disabled.load(); }
 
-    void holdBack (bool shouldHoldBack) noexcept { heldBack.store (shouldHoldBack); }
+    void setAvx2Disabled (bool shouldDisable) noexcept { avx2Disabled.store (shouldDisable); }
 }
 
 } // namespace orvant

@@ -10,18 +10,18 @@ namespace WideKernels
     /** Whether this build has the wide kernels and the processor runs AVX2. */
     bool available() noexcept;
 
-    /** Whether stages made from now on run them: available, and not held back. */
+    /** Whether stages made from now on run them: available, and AVX2 dispatch not turned off. */
     bool inUse() noexcept;
 
-    /** For tests, which hold each form to the reference: stages made while the wide kernels are
-        held back run their four-wide or plain forms instead. */
-    void holdBack (bool shouldHoldBack) noexcept;
+    /** For tests, which hold each form to the reference: stages made while AVX2 dispatch is turned
+        off run their four-wide or plain forms instead. */
+    void setAvx2Disabled (bool shouldDisable) noexcept;
 
-    /** Holds the wide kernels back for as long as it lives. */
-    struct HeldBack
+    /** Turns AVX2 dispatch off for as long as it lives. */
+    struct ScopedAvx2Disabled
     {
-        HeldBack() noexcept { holdBack (true); }
-        ~HeldBack() { holdBack (false); }
+        ScopedAvx2Disabled() noexcept { setAvx2Disabled (true); }
+        ~ScopedAvx2Disabled() { setAvx2Disabled (false); }
     };
 }
 

@@ -145,13 +145,13 @@ namespace
 
     class MatchesReference : public ::testing::TestWithParam<Scenario> {};
 
-    /** The engine's scenario, with the kernels the processor has or with the wide ones held back. */
+    /** The engine's scenario, with the kernels the processor has or with dispatch to AVX2 turned off. */
     void expectEngineMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        std::optional<WideKernels::HeldBack> heldBack;
+        std::optional<WideKernels::ScopedAvx2Disabled> avx2Disabled;
 
         if (holdWideKernelsBack)
-            heldBack.emplace();
+            avx2Disabled.emplace();
 
         expectSameSamples<FDNReverb, reference::FDNReverb> (scenario, [] (auto& engine, auto& block, const Moment& m)
         {
@@ -183,13 +183,13 @@ namespace
         expectEngineMatches (GetParam(), true);
     }
 
-    /** The shimmer layer's scenario, with the kernels the processor has or with the wide ones held back. */
+    /** The shimmer layer's scenario, with the kernels the processor has or with dispatch to AVX2 turned off. */
     void expectShimmerMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        std::optional<WideKernels::HeldBack> heldBack;
+        std::optional<WideKernels::ScopedAvx2Disabled> avx2Disabled;
 
         if (holdWideKernelsBack)
-            heldBack.emplace();
+            avx2Disabled.emplace();
 
         expectSameSamples<ShimmerProcessor, reference::ShimmerProcessor> (scenario, [] (auto& shimmer, auto& block, const Moment& m)
         {
@@ -247,13 +247,13 @@ namespace
     }
 
     /** The saturation's scenario, its output gain gliding up to where the limit holds the output,
-        with the kernels the processor has or with the wide ones held back. */
+        with the kernels the processor has or with dispatch to AVX2 turned off. */
     void expectSaturationMatches (const Scenario& scenario, bool holdWideKernelsBack)
     {
-        std::optional<WideKernels::HeldBack> heldBack;
+        std::optional<WideKernels::ScopedAvx2Disabled> avx2Disabled;
 
         if (holdWideKernelsBack)
-            heldBack.emplace();
+            avx2Disabled.emplace();
 
         expectSameSamples<SaturationProcessor, reference::SaturationProcessor> (scenario, [] (auto& saturation, auto& block, const Moment& m)
         {
@@ -319,10 +319,10 @@ namespace
         for (const auto& [blockSize, holdWideKernelsBack] : { std::pair { 64, false }, std::pair { 512, false },
                                                              std::pair { 64, true }, std::pair { 512, true } })
         {
-            std::optional<WideKernels::HeldBack> heldBack;
+            std::optional<WideKernels::ScopedAvx2Disabled> avx2Disabled;
 
             if (holdWideKernelsBack)
-                heldBack.emplace();
+                avx2Disabled.emplace();
 
             SaturationProcessor product;
             reference::SaturationProcessor reference;

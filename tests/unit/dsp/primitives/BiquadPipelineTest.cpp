@@ -42,7 +42,7 @@ namespace
         const auto& layout = GetParam().layout;
         const size_t usedLanes = layout.lanesPerStage * layout.numStages;
         BiquadPipeline wide (layout);
-        auto portable = [&layout] { const WideKernels::HeldBack heldBack; return BiquadPipeline (layout); }();
+        auto portable = [&layout] { const WideKernels::ScopedAvx2Disabled avx2Disabled; return BiquadPipeline (layout); }();
 
         if (! WideKernels::available())
             std::cout << "  no AVX2 here: the wide form is the portable one\n";
@@ -141,14 +141,14 @@ namespace
 
         for (const bool portable : { false, true })
         {
-            std::optional<WideKernels::HeldBack> heldBack;
+            std::optional<WideKernels::ScopedAvx2Disabled> avx2Disabled;
 
             if (portable)
-                heldBack.emplace();
+                avx2Disabled.emplace();
 
             auto first = designedPipeline (threeStages, 0), second = designedPipeline (twoStagesOfFour, 6);
             auto firstAlone = first, secondAlone = second;
-            heldBack.reset();
+            avx2Disabled.reset();
 
             std::vector<BiquadPipeline::Step> firstSteps (80), secondSteps (80), firstAloneSteps (80), secondAloneSteps (80);
             std::vector<float> betweenLeft (80), betweenRight (80);
