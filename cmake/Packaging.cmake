@@ -34,6 +34,7 @@ foreach (document changelog:changelog.Debian.in orvant-render.1:orvant-render.1 
 endforeach()
 install (FILES README.md CHANGELOG.md LICENSE packaging/copyright "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
          DESTINATION "${ORVANT_DOC_DIR}")
+install (DIRECTORY docs/ DESTINATION "${ORVANT_DOC_DIR}/docs")
 install (FILES "${CMAKE_BINARY_DIR}/packaging/orvant-render.1.gz" "${CMAKE_BINARY_DIR}/packaging/ORVANT.1.gz"
          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 

@@ -32,6 +32,7 @@ EXPECTED_FILES = [
     "/usr/lib/vst3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so",
     "/usr/bin/orvant-render", "/usr/bin/ORVANT",
     "/usr/share/doc/orvant/copyright", "/usr/share/doc/orvant/README.md", "/usr/share/doc/orvant/CHANGELOG.md",
+    "/usr/share/doc/orvant/docs/user-guide.md", "/usr/share/doc/orvant/docs/privacy.md",
     "/usr/share/man/man1/orvant-render.1.gz",
 ]
 # The environment of a user who has set no plug-in paths and has none in their home folder.
@@ -125,6 +126,14 @@ class Installed(unittest.TestCase):
     def test_the_files_land_where_hosts_and_users_look(self):
         for path in EXPECTED_FILES:
             self.assertIn(path, self.files)
+
+    def test_no_binary_names_the_checkout_it_was_built_in(self):
+        # A shipped binary that reads from the build machine's folders works only there.
+        checkout = os.path.realpath(os.path.join(HERE, "..", "..", "..")).encode()
+        for path in ("/usr/lib/lv2/ORVANT.lv2/libORVANT.so", "/usr/lib/vst3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so",
+                     "/usr/bin/ORVANT", "/usr/bin/orvant-render"):
+            with open(path, "rb") as binary:
+                self.assertNotIn(checkout, binary.read(), path)
 
     def test_lv2_hosts_find_it_with_no_path_given(self):
         listed = run(["lv2ls"], env=PLAIN).stdout.split()
