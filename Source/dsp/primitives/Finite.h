@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/vectors/WideVectors.h"
+#include "dsp/vectors/SampleVectors.h"
 
 #include <cmath>
 #include <cstddef>
@@ -28,23 +28,6 @@ inline float usableInput (float x) noexcept
     const float finite = finiteOrZero (x);
     return finite > largestInputSample ? largestInputSample : (finite < -largestInputSample ? -largestInputSample : finite);
 }
-
-#if ORVANT_EIGHT_SAMPLE_VECTORS
-/** finiteOrZero() on each of eight samples, in place. */
-inline void zeroNonFinite (EightSamples& x) noexcept
-{
-    const auto magnitude = (EightSamples) ((EightSampleBits) x & std::numeric_limits<int>::max());
-    x = (EightSamples) ((EightSampleBits) x & (magnitude <= std::numeric_limits<float>::max()));
-}
-
-/** Each of eight finite samples held within +-limit, in place, as jlimit holds one: a comparison
-    and a blend a side, where the compiler makes the one-sample form's nested choices into far more. */
-inline void holdWithin (EightSamples& x, float limit) noexcept
-{
-    x = x < limit ? x : limit;
-    x = x > -limit ? x : -limit;
-}
-#endif
 
 /** usableInput() of count samples, from one buffer into another. Always inlined, so that it is
     built for the wide or the baseline form of its caller. */

@@ -2,14 +2,10 @@
 #include "dsp/primitives/PortableMath.h"
 #include "dsp/primitives/Finite.h"
 #include "dsp/vectors/WideKernels.h"
+#include "dsp/vectors/SimdRegisters.h"
 #include "dsp/vectors/WideVectors.h"
 
 #include <juce_core/juce_core.h>
-
-#if ORVANT_SSE_KERNELS
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
 
 #include <cmath>
 #include <limits>
@@ -97,46 +93,70 @@ namespace reverb
     }
 
 #if ORVANT_SSE_KERNELS
-    void FeedbackMatrix::processFourWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept
+    template <typename Register>
+    void FeedbackMatrix::processWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept
     {
-        constexpr size_t width = 4;
-        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 lowest = _mm_set1_ps (-limit), highest = _mm_set1_ps (limit);
+        constexpr size_t width = Simd::lanes<Register>;
+        static_assert (samplesPerBlock % width == 0);
+        Register lowest, highest;
+        Simd::fill (lowest, -limit);
+        Simd::fill (highest, limit);
 
         for (size_t start = 0; start < wholeBlocksEnd (count); start += width)
         {
-            alignas (16) std::array<std::array<float, width>, numLines> gained;
+            Register gained[numLines];
 
             for (size_t l = 0; l < numLines; ++l)
             {
-                const __m128 g = _mm_mul_ps (_mm_loadu_ps (&lines[l][start]), _mm_set1_ps (gains[l]));
-                _mm_store_ps (gained[l].data(), _mm_and_ps (g, _mm_cmple_ps (_mm_and_ps (g, magnitudeBits), largest)));
+                Register gain;
+                Simd::fill (gain, gains[l]);
+                Simd::load (gained[l], &lines[l][start]);
+                gained[l] = gained[l] * gain; // gained[l] = lines[l][i] * gains[l]
+                zeroNonFinite (gained[l]);    // gained[l] = finiteOrZero (gained[l])
             }
 
             for (size_t k = 0; k < numLines; k += rowsAtOnce)
             {
                 // Row k's sum runs over l in order, for every sample of the block at once.
-                __m128 sums[rowsAtOnce] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+                Register sums[rowsAtOnce] = {};
 
 #pragma GCC unroll 16
                 for (size_t l = 0; l < numLines; ++l)
                 {
-                    const __m128 g = _mm_load_ps (gained[l].data());
-
                     for (size_t r = 0; r < rowsAtOnce; ++r)
-                        sums[r] = _mm_add_ps (sums[r], _mm_mul_ps (_mm_load_ps (splat[k + r][l].data()), g));
+                    {
+                        Register entry;
+                        Simd::load (entry, splat[k + r][l].data());
+                        sums[r] = sums[r] + entry * gained[l]; // sum += matrix[k][l] * gained[l]
+                    }
                 }
 
                 for (size_t r = 0; r < rowsAtOnce; ++r)
                 {
-                    // max and min return their second operand for NaN, as the plain limit passes NaN on.
-                    const __m128 limited = _mm_min_ps (highest, _mm_max_ps (lowest, sums[r]));
-                    const __m128 withInput = _mm_add_ps (limited, _mm_mul_ps (_mm_set1_ps (inputScale), _mm_loadu_ps (&diffusedInput[k + r][start])));
-                    _mm_storeu_ps (out[k + r] + start, _mm_mul_ps (withInput, _mm_set1_ps (polarities[k + r])));
+                    Register input, scale, polarity;
+                    Simd::load (input, &diffusedInput[k + r][start]);
+                    Simd::fill (scale, inputScale);
+                    Simd::fill (polarity, polarities[k + r]);
+                    Simd::limit (sums[r], lowest, highest);                        // sum = jlimit (-limit, limit, sum)
+                    const Register written = (sums[r] + scale * input) * polarity; // out = (sum + inputScale * in) * polarity
+                    Simd::store (out[k + r] + start, written);
                 }
             }
         }
+    }
+
+    ORVANT_KERNEL_ENTRY void FeedbackMatrix::processFourWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count,
+                                                              const LinePointers& out) const noexcept
+    {
+        processWide<__m128> (lines, diffusedInput, count, out);
+    }
+#endif
+
+#if ORVANT_AVX2_KERNELS
+    ORVANT_KERNEL_ENTRY ORVANT_AVX2_TARGET void FeedbackMatrix::processAvx2 (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count,
+                                                                             const LinePointers& out) const noexcept
+    {
+        processWide<__m256> (lines, diffusedInput, count, out);
     }
 #endif
 }

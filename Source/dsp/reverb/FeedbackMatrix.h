@@ -32,9 +32,12 @@ namespace reverb
         void process (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
 
     private:
-        void processFourWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
         void processPlain (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
-        /** The same arithmetic with AVX2, eight samples at a time (FeedbackMatrixAvx2.cpp). */
+        /** processPlain's arithmetic on as many samples at once as a Register holds: four with SSE,
+            eight with AVX2. */
+        template <typename Register>
+        void processWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
+        void processFourWide (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
         void processAvx2 (const ChunkLanes& lines, const ChunkLanes& diffusedInput, int count, const LinePointers& out) const noexcept;
 
         static constexpr float limit = 100.0f; // the mix's most, either way, before the input joins it

@@ -129,9 +129,12 @@ namespace reverb
 
             for (auto& f : sections)
             {
+                // out = b0 in + s1
                 const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (&f.b0[g]), in), _mm_loadu_ps (&f.state1[g]));
+                // s1 = b1 in - a1 out + s2
                 const __m128 fedBack1 = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b1[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a1[g]), out));
                 _mm_storeu_ps (&f.state1[g], _mm_add_ps (fedBack1, _mm_loadu_ps (&f.state2[g])));
+                // s2 = b2 in - a2 out
                 _mm_storeu_ps (&f.state2[g], _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b2[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a2[g]), out)));
                 in = out;
             }
@@ -188,13 +191,11 @@ namespace reverb
     void LineFilterBank::zeroNonFiniteLanes (Vector& x) noexcept
     {
 #if ORVANT_SSE_KERNELS
-        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-
         for (size_t g = 0; g < numLines; g += 4)
         {
-            const __m128 v = _mm_loadu_ps (&x[g]);
-            _mm_storeu_ps (&x[g], _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
+            __m128 v = _mm_loadu_ps (&x[g]);
+            zeroNonFinite (v); // x[l] = finiteOrZero (x[l])
+            _mm_storeu_ps (&x[g], v);
         }
 #else
         for (auto& value : x)

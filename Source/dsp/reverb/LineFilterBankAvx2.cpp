@@ -1,5 +1,6 @@
 // The line filters' AVX2 form: processSampleBySample's arithmetic, eight lines at a time.
 #include "LineFilterBank.h"
+#include "dsp/vectors/SampleVectors.h"
 #include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_AVX2_KERNELS
@@ -12,13 +13,6 @@ namespace orvant
 
 namespace
 {
-    ORVANT_AVX2_TARGET inline __m256 zeroNonFiniteWide (__m256 v) noexcept
-    {
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        return _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitudeBits), largest, _CMP_LE_OQ));
-    }
-
     /** Rows become columns: eight samples of eight lines into a register per sample, and back. */
     ORVANT_AVX2_TARGET inline void transposeEightByEight (__m256 (&r)[8]) noexcept
     {
@@ -45,19 +39,23 @@ namespace
     ORVANT_AVX2_TARGET inline __m256 filterLineSample (const Sections& sections, size_t g, __m256 (&state1)[numSections],
                                                        __m256 (&state2)[numSections], __m256 in) noexcept
     {
-        in = zeroNonFiniteWide (in);
+        zeroNonFinite (in); // in = finiteOrZero (in)
 
         for (size_t k = 0; k < numSections; ++k)
         {
             const auto& f = sections[k];
+            // out = b0 in + s1
             const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b0[g]), in), state1[k]);
+            // s1 = b1 in - a1 out + s2
             const __m256 fedBack1 = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b1[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a1[g]), out));
             state1[k] = _mm256_add_ps (fedBack1, state2[k]);
+            // s2 = b2 in - a2 out
             state2[k] = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b2[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a2[g]), out));
             in = out;
         }
 
-        return zeroNonFiniteWide (in);
+        zeroNonFinite (in);
+        return in;
     }
 }
 
@@ -65,7 +63,8 @@ namespace reverb
 {
     // Eight lines at a time, on the lines in place: eight samples of eight lines are transposed, in
     // registers, into a register per sample and back, and the sections' states stay in registers
-    // over the chunk.
+    // over the chunk. The four-wide form still runs the sections through a sample-major
+    // copy: this register form has not yet been measured against it at four lanes.
     ORVANT_AVX2_TARGET void LineFilterBank::processAvx2 (ChunkLanes& lines, int count) noexcept
     {
         constexpr size_t width = 8;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "WideVectors.h"
+
+#if ORVANT_EIGHT_SAMPLE_VECTORS
+#include <cstddef>
+#include <limits>
+
+namespace orvant
+{
+
+/** The integer vector of a sample vector's width: its bits, and comparisons' results. */
+template <std::size_t bytes>
+struct BitsOfSize;
+
+template <>
+struct BitsOfSize<16>
+{
+    typedef int Type __attribute__ ((vector_size (16)));
+};
+
+template <>
+struct BitsOfSize<32>
+{
+    typedef int Type __attribute__ ((vector_size (32)));
+};
+
+template <typename Samples>
+using BitsOf = typename BitsOfSize<sizeof (Samples)>::Type;
+
+/** finiteOrZero() on every lane, in place: x[i] = |x[i]| <= FLT_MAX ? x[i] : 0, as the bits of the
+    magnitude compared and the sample's bits kept where the comparison holds. One form for every
+    width (EightSamples in the compiler's clones, SSE's and AVX2's registers in the hand-written
+    kernels), built for the function it is inlined into. */
+template <typename Samples>
+inline __attribute__ ((always_inline)) void zeroNonFinite (Samples& x) noexcept
+{
+    using Bits = BitsOf<Samples>;
+    const auto magnitude = (Samples) ((Bits) x & std::numeric_limits<int>::max());
+    x = (Samples) ((Bits) x & (magnitude <= std::numeric_limits<float>::max()));
+}
+
+/** x[i] = jlimit (-limit, limit, x[i]) for finite x, in place: a comparison and a blend a side,
+    where the compiler makes the one-sample form's nested choices into far more. */
+template <typename Samples>
+inline __attribute__ ((always_inline)) void holdWithin (Samples& x, float limit) noexcept
+{
+    x = x < limit ? x : limit;
+    x = x > -limit ? x : -limit;
+}
+
+} // namespace orvant
+#endif
