@@ -1,6 +1,11 @@
 #include "core/PluginProcessor.h"
+#include "dsp/reverb/FDNReverb.h"
+#include "dsp/vectors/WideKernels.h"
+#include "dsp/vectors/WideVectors.h"
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace orvant;
 
@@ -141,6 +146,55 @@ namespace
         runStage (state, stage, [&] (auto& block) { stage.process (block, 7.2f, -16.0f); });
     }
 
+    /** A stage in the form its hand-written AVX2 kernels give it (kernels 1) or in the four-wide
+        and compiler-cloned forms a processor without AVX2 runs (kernels 0), made and run the same
+        way: whether each AVX2 kernel pays for itself. */
+    template <typename Stage, typename Run>
+    void inKernelForm (benchmark::State& state, Run&& run)
+    {
+        std::optional<WideKernels::ScopedAvx2Disabled> fourWide;
+
+        if (state.range (0) == 0)
+            fourWide.emplace();
+
+        Stage stage;
+        fourWide.reset();
+        const auto blockSize = static_cast<int> (state.range (1));
+        stage.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        NoiseTake noise;
+
+        for (auto _ : state)
+        {
+            noise.copyNextInto (block);
+            run (stage, block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
+    }
+
+    void reverbKernels (benchmark::State& state)
+    {
+        inKernelForm<FDNReverb> (state, [] (auto& reverb, auto& block) { reverb.process (block); });
+    }
+
+    void shimmerKernels (benchmark::State& state)
+    {
+        inKernelForm<ShimmerProcessor> (state, [] (auto& stage, auto& block) { stage.process (block, 1.0f); });
+    }
+
+    void saturationKernels (benchmark::State& state)
+    {
+        inKernelForm<SaturationProcessor> (state, [] (auto& stage, auto& block) { stage.process (block, 7.2f, -16.0f); });
+    }
+
+    void immersionKernels (benchmark::State& state)
+    {
+        inKernelForm<ImmersionProcessor> (state, [] (auto& stage, auto& block) { stage.process (block, 0.4f); });
+    }
+
     /** The whole processBlock of one style (args: style, block size) at 48 kHz. */
     void processBlock (benchmark::State& state)
     {
@@ -178,6 +232,12 @@ BENCHMARK (shimmer)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kM
 BENCHMARK (shimmerVoiceChain)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 #endif
 BENCHMARK (saturation)->ArgName ("block")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+#if ORVANT_AVX2_KERNELS
+BENCHMARK (reverbKernels)->ArgNames ({ "avx2", "block" })->ArgsProduct ({ { 1, 0 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (shimmerKernels)->ArgNames ({ "avx2", "block" })->ArgsProduct ({ { 1, 0 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (saturationKernels)->ArgNames ({ "avx2", "block" })->ArgsProduct ({ { 1, 0 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (immersionKernels)->ArgNames ({ "avx2", "block" })->ArgsProduct ({ { 1, 0 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+#endif
 BENCHMARK (processBlock)
     ->ArgNames ({ "style", "block" })
     ->ArgsProduct ({ { 0, 1, 2 }, { 64, 512 } })

@@ -133,6 +133,8 @@ void BiquadPipeline::processPortably (const Fresh& fresh, int count, Step* steps
 }
 
 #if ORVANT_AVX2_KERNELS
+// The pipeline with AVX2, kept beside the portable form because it is faster: Immerse's band split
+// takes 3.26 µs a 512-sample block (0.414 at 64) against 11.3 (1.43) (bench: immersionKernels).
 namespace
 {
     /** Which lanes of a step have a sample of the run: none (the run has no such step), some, every one. */

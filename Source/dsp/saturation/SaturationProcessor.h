@@ -67,6 +67,16 @@ private:
     /** A stereo block's envelope in segments run side by side; the states go to envelopeStates. */
     void runEnvelopeInSegments (const float* left, const float* right, size_t numSamples, bool steadyDrive);
 #if ORVANT_SSE_KERNELS
+    /** A register of segments' drives gives the clipper's limits, the negative one negated
+        (SegmentSteps.h). */
+    template <typename Register>
+    static void clipLimitsOf (const Register& drive, const Register& positiveScale, const Register& negativeScale,
+                              Register& positiveLimit, Register& negatedNegativeLimit) noexcept;
+    /** nextEnvelopeState's operations, in order, on every lane of a register: one segment a lane. */
+    template <typename Register>
+    static void stepSegments (Register& state, const Register& x, const Register& drive, const Register& positiveLimit,
+                              const Register& negatedNegativeLimit) noexcept;
+
     /** Runs the segments' guesses, four to a register (SaturationSegments.cpp); returns where
         each guess stood just before its segment's first sample (the first segment's is its true
         state). */

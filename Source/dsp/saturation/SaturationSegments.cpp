@@ -1,6 +1,7 @@
 // The saturation envelope's segments, four to a register: the form for processors without AVX2
 // (SaturationSegmentsAvx2.cpp has the eight-wide one).
 #include "SaturationProcessor.h"
+#include "SegmentSteps.h"
 
 #if ORVANT_SSE_KERNELS
 #include <immintrin.h>
@@ -16,25 +17,12 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
     // clipLimits: the hue raises one side's limit above the threshold (a scale of one is exact).
     const __m128 positiveScale = _mm_set1_ps (t > 0.0f ? 1.0f : 1.0f - t);
     const __m128 negativeScale = _mm_set1_ps (t > 0.0f ? 1.0f + t : 1.0f);
-    const __m128 signBit = _mm_set1_ps (-0.0f);
 
     const auto next = [&] (__m128 state, __m128 x, __m128 d) {
-        const __m128 e = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeMemory), state), state),
-                                                  _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (envelopeInput), x), x)));
-        const __m128 k = _mm_mul_ps (d, _mm_add_ps (_mm_set1_ps (baseDrive), _mm_mul_ps (_mm_set1_ps (envelopeDrive), e)));
-        const __m128 y = _mm_mul_ps (_mm_mul_ps (x, k), _mm_set1_ps (curveGain));
-
-        // std::max (minimumThreshold, v) is v where minimumThreshold < v: maxps (v, minimum).
-        const __m128 threshold = _mm_max_ps (_mm_sub_ps (_mm_set1_ps (thresholdAtUnityDrive),
-                                                         _mm_mul_ps (_mm_sub_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (thresholdPerDrive))),
-                                             _mm_set1_ps (minimumThreshold));
-        const __m128 positiveLimit = _mm_mul_ps (threshold, positiveScale);
-        const __m128 negativeLimit = _mm_mul_ps (threshold, negativeScale);
-
-        // a < b ? a : b is minps (a, b), a > b ? a : b is maxps (a, b), NaN included.
-        const __m128 belowTop = _mm_min_ps (positiveLimit, y);
-        const __m128 z = _mm_max_ps (_mm_xor_ps (negativeLimit, signBit), belowTop);
-        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (clippedShare), z), _mm_mul_ps (_mm_set1_ps (envelopeShare), e));
+        __m128 positiveLimit, negatedNegativeLimit;
+        clipLimitsOf (d, positiveScale, negativeScale, positiveLimit, negatedNegativeLimit);
+        stepSegments (state, x, d, positiveLimit, negatedNegativeLimit);
+        return state;
     };
 
     const float* x = envelopeInputs.data();

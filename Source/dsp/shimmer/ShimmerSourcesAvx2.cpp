@@ -4,6 +4,9 @@
 // second partial's DC block j - 3, the two smoothing filters j - 4 and j - 5, and the output's
 // low-pass and notch the sums of j - 6 and j - 7, each on what its feeder gave out at the step
 // before: nine filters in one four-lane and three eight-lane registers.
+// Kept beside the four-wide form because it is faster: with it and the voices' AVX2 loop the layer takes
+// 14.0 µs a 512-sample block (1.99 at 64) against 47.0 (6.05) in the four-wide forms
+// (bench: shimmerKernels, median of five).
 #include "ShimmerProcessor.h"
 
 #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD

@@ -3,6 +3,9 @@
 // and then reads every voice at its eight positions, so that the next group's chain overlaps this
 // group's reads. At half and quarter speed a voice's eight reads nearly always fall within eight
 // neighbouring samples of the ring: those come from one load and a permutation, not a gather.
+// Kept beside the four-wide form because it is faster: with it and the sources' pipeline the layer takes
+// 14.0 µs a 512-sample block (1.99 at 64) against 47.0 (6.05) in the four-wide forms
+// (bench: shimmerKernels, median of five).
 #include "ShimmerProcessor.h"
 
 #if ORVANT_AVX2_KERNELS

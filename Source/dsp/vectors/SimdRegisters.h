@@ -24,8 +24,11 @@ namespace Simd
     inline void store (float* to, const __m128& v) noexcept { _mm_storeu_ps (to, v); }    // to[i] = v[i]
     inline void fill (__m128& v, float value) noexcept { v = _mm_set1_ps (value); }       // v[i] = value
     inline void sqrtInPlace (__m128& v) noexcept { v = _mm_sqrt_ps (v); }                 // v[i] = sqrt (v[i])
-    // v[i] = jlimit (lowest, highest, v[i]), NaN passed on as jlimit passes it: maxps and minps
-    // return their second operand where either is NaN.
+    // out[i] = a[i] < b[i] ? a[i] : b[i] and a[i] > b[i] ? a[i] : b[i]: SSE's minps and maxps, which
+    // give their second operand where either is NaN.
+    inline void min (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_min_ps (a, b); }
+    inline void max (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_max_ps (a, b); }
+    // v[i] = jlimit (lowest, highest, v[i]), NaN passed on as jlimit passes it.
     inline void limit (__m128& v, const __m128& lowest, const __m128& highest) noexcept { v = _mm_min_ps (highest, _mm_max_ps (lowest, v)); }
 
 #if ORVANT_AVX2_KERNELS
@@ -36,6 +39,8 @@ namespace Simd
     ORVANT_AVX2_TARGET inline void store (float* to, const __m256& v) noexcept { _mm256_storeu_ps (to, v); }
     ORVANT_AVX2_TARGET inline void fill (__m256& v, float value) noexcept { v = _mm256_set1_ps (value); }
     ORVANT_AVX2_TARGET inline void sqrtInPlace (__m256& v) noexcept { v = _mm256_sqrt_ps (v); }
+    ORVANT_AVX2_TARGET inline void min (__m256& out, const __m256& a, const __m256& b) noexcept { out = _mm256_min_ps (a, b); }
+    ORVANT_AVX2_TARGET inline void max (__m256& out, const __m256& a, const __m256& b) noexcept { out = _mm256_max_ps (a, b); }
     ORVANT_AVX2_TARGET inline void limit (__m256& v, const __m256& lowest, const __m256& highest) noexcept { v = _mm256_min_ps (highest, _mm256_max_ps (lowest, v)); }
 #endif
 
