@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/vectors/SampleVectors.h"
 #include "dsp/vectors/WideVectors.h"
 
 #include <algorithm>
@@ -76,10 +77,8 @@ public:
 #endif
             for (size_t i = 1; i < count; ++i)
         {
-            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (samples + i), out);
-            out = _mm_add_ps (_mm_mul_ps (c0, in), s1);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c1, in), _mm_mul_ps (d1, out)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (c2, in), _mm_mul_ps (d2, out));
+            out = _mm_unpacklo_ps (_mm_load_ss (samples + i), out); // (first's input, second's input)
+            biquadStep (out, s1, s2, c0, c1, c2, d1, d2);
             _mm_store_ss (samples + i - 1, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
 
@@ -207,10 +206,8 @@ public:
 
         __m128 processSample (__m128 in) noexcept
         {
-            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), state1);
-            state1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), state2);
-            state2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
-            return out;
+            biquadStep (in, state1, state2, b0, b1, b2, a1, a2);
+            return in;
         }
     };
 
@@ -256,10 +253,8 @@ public:
 
         forcedinline void processSample (float& left, float& right) noexcept
         {
-            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (&left), _mm_load_ss (&right));
-            const __m128 out = _mm_add_ps (_mm_mul_ps (b0, in), state1);
-            state1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, out)), state2);
-            state2 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, out));
+            __m128 out = _mm_unpacklo_ps (_mm_load_ss (&left), _mm_load_ss (&right)); // (left, right, 0, 0)
+            biquadStep (out, state1, state2, b0, b1, b2, a1, a2);
             _mm_store_ss (&left, out);
             _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }

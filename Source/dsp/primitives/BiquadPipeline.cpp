@@ -1,4 +1,5 @@
 #include "BiquadPipeline.h"
+#include "dsp/vectors/SampleVectors.h"
 #include "dsp/vectors/WideKernels.h"
 
 #include <algorithm>
@@ -207,11 +208,10 @@ struct BiquadPipeline::WideRun
     ORVANT_AVX2_TARGET forcedinline void step (size_t j) noexcept
     {
         const __m256 sample = everyLaneValid || j < count ? freshAt (j) : _mm256_setzero_ps();
-        const __m256 in = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), sample, firstStage);
-
-        const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
-        const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
-        const __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2, in), _mm256_mul_ps (a2, out));
+        // in[lane] = first stage ? the fresh sample : the output of the lane that feeds it
+        __m256 out = _mm256_blendv_ps (_mm256_permutevar8x32_ps (previous, feed), sample, firstStage);
+        __m256 next1 = state1, next2 = state2;
+        biquadStep (out, next1, next2, b0, b1, b2, a1, a2);
 
         if constexpr (everyLaneValid)
         {

@@ -129,14 +129,11 @@ namespace reverb
 
             for (auto& f : sections)
             {
-                // out = b0 in + s1
-                const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (&f.b0[g]), in), _mm_loadu_ps (&f.state1[g]));
-                // s1 = b1 in - a1 out + s2
-                const __m128 fedBack1 = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b1[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a1[g]), out));
-                _mm_storeu_ps (&f.state1[g], _mm_add_ps (fedBack1, _mm_loadu_ps (&f.state2[g])));
-                // s2 = b2 in - a2 out
-                _mm_storeu_ps (&f.state2[g], _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (&f.b2[g]), in), _mm_mul_ps (_mm_loadu_ps (&f.a2[g]), out)));
-                in = out;
+                __m128 s1 = _mm_loadu_ps (&f.state1[g]), s2 = _mm_loadu_ps (&f.state2[g]);
+                biquadStep (in, s1, s2, _mm_loadu_ps (&f.b0[g]), _mm_loadu_ps (&f.b1[g]), _mm_loadu_ps (&f.b2[g]),
+                            _mm_loadu_ps (&f.a1[g]), _mm_loadu_ps (&f.a2[g]));
+                _mm_storeu_ps (&f.state1[g], s1);
+                _mm_storeu_ps (&f.state2[g], s2);
             }
 
             _mm_storeu_ps (&x[g], in);

@@ -47,14 +47,8 @@ namespace
         for (size_t k = 0; k < numSections; ++k)
         {
             const auto& f = sections[k];
-            // out = b0 in + s1
-            const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b0[g]), in), state1[k]);
-            // s1 = b1 in - a1 out + s2
-            const __m256 fedBack1 = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b1[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a1[g]), out));
-            state1[k] = _mm256_add_ps (fedBack1, state2[k]);
-            // s2 = b2 in - a2 out
-            state2[k] = _mm256_sub_ps (_mm256_mul_ps (_mm256_loadu_ps (&f.b2[g]), in), _mm256_mul_ps (_mm256_loadu_ps (&f.a2[g]), out));
-            in = out;
+            biquadStep (in, state1[k], state2[k], _mm256_loadu_ps (&f.b0[g]), _mm256_loadu_ps (&f.b1[g]), _mm256_loadu_ps (&f.b2[g]),
+                        _mm256_loadu_ps (&f.a1[g]), _mm256_loadu_ps (&f.a2[g]));
         }
 
         zeroNonFinite (in);

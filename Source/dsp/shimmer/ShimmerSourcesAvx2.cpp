@@ -8,6 +8,7 @@
 // 14.0 µs a 512-sample block (1.99 at 64) against 47.0 (6.05) in the four-wide forms
 // (bench: shimmerKernels, median of five).
 #include "ShimmerProcessor.h"
+#include "dsp/vectors/SampleVectors.h"
 
 #if ORVANT_AVX2_KERNELS && JUCE_USE_SIMD
 #include <immintrin.h>
@@ -34,9 +35,8 @@ namespace
         template <bool filling>
         ORVANT_AVX2_TARGET __m256 process (__m256 in, int step, int numSamples) noexcept
         {
-            const __m256 out = _mm256_add_ps (_mm256_mul_ps (b0, in), state1);
-            const __m256 next1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, in), _mm256_mul_ps (a1, out)), state2);
-            const __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2, in), _mm256_mul_ps (a2, out));
+            __m256 out = in, next1 = state1, next2 = state2;
+            biquadStep (out, next1, next2, b0, b1, b2, a1, a2);
 
             if constexpr (filling)
             {

@@ -49,5 +49,19 @@ inline __attribute__ ((always_inline)) void holdWithin (Samples& x, float limit)
     x = x > -limit ? x : -limit;
 }
 
+/** One step of a transposed direct form II biquad on every lane, in the plain form's order:
+        out = b0 in + s1,  s1 = b1 in - a1 out + s2,  s2 = b2 in - a2 out.
+    x comes in as the input and leaves as the output. For any register the compiler's vector types
+    cover (FourSamples, EightSamples, SSE's and AVX2's), built for the function it is inlined into. */
+template <typename Register>
+inline __attribute__ ((always_inline)) void biquadStep (Register& x, Register& s1, Register& s2, const Register& b0, const Register& b1,
+                                                        const Register& b2, const Register& a1, const Register& a2) noexcept
+{
+    const Register out = b0 * x + s1;
+    s1 = b1 * x - a1 * out + s2;
+    s2 = b2 * x - a2 * out;
+    x = out;
+}
+
 } // namespace orvant
 #endif
