@@ -12,9 +12,9 @@ bash "$root/tests/scripts/check-format.sh"
 bash "$root/scripts/build.sh" "$build_dir" -DORVANT_BUILD_TESTS=ON -DORVANT_BUILD_BENCHMARKS=ON
 
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --output-junit ctest-results.xml)
-bash "$root/scripts/kernel-forms.sh" "$build_dir/ctest-results.xml"
+bash "$root/tests/scripts/kernel-forms.sh" "$build_dir/ctest-results.xml"
 
-bash "$root/scripts/validate.sh" "$build_dir"
+bash "$root/tests/scripts/validate.sh" "$build_dir"
 
 # The Debian package of the build just tested: lintian, then installed for real, found by hosts
 # with no paths given, rendering, and purged.
@@ -22,7 +22,7 @@ bash "$root/scripts/package.sh" "$build_dir"
 python3 "$root/tests/hosts/package/package_test.py" --dist "$root/dist" --build-dir "$build_dir"
 
 # The samples of every style and rate, for the other release to match byte for byte.
-bash "$root/scripts/render-matrix.sh" "$build_dir" "$build_dir/renders"
+bash "$root/tests/scripts/render-matrix.sh" "$build_dir" "$build_dir/renders"
 
 configure() # DIR [CMake arguments...]
 {
@@ -47,7 +47,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ORVANT_ANNOUNCEMENTS_SERV
 quiet_dir="$root/build-no-announcements"
 configure "$quiet_dir" -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF -DORVANT_ANNOUNCEMENTS=OFF
 cmake --build "$quiet_dir" --target ORVANT_VST3 --parallel "$(nproc)"
-bash "$root/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Release/VST3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so"
+bash "$root/tests/scripts/check-no-announcements.sh" "$quiet_dir/ORVANT_artefacts/Release/VST3/ORVANT.vst3/Contents/x86_64-linux/ORVANT.so"
 
 # The sanitizer pass. On Debian 12 with Debian 13 to follow, its suites run there, under JUCE 8
 # and clang 19, and only the fuzzers run here too; otherwise all of it runs here.
@@ -58,9 +58,9 @@ if [ "$VERSION_CODENAME" = bookworm ] && [ "${ORVANT_SKIP_DEBIAN13:-0}" != 1 ]; 
 fi
 
 if [ "$debian13" = yes ]; then
-    bash "$root/scripts/sanitizers.sh" "$root/build-sanitizers" --fuzzers-only
+    bash "$root/tests/scripts/sanitizers.sh" "$root/build-sanitizers" --fuzzers-only
     # The same sources on Debian 13 (a root of its own, made here and kept).
-    bash "$root/scripts/debian13.sh" "$build_dir"
+    bash "$root/tests/scripts/debian13.sh" "$build_dir"
 else
-    bash "$root/scripts/sanitizers.sh" "$root/build-sanitizers"
+    bash "$root/tests/scripts/sanitizers.sh" "$root/build-sanitizers"
 fi

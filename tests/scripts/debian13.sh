@@ -98,7 +98,7 @@ enter_root()
     lend_validator_libraries
     chroot "$debian13" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         ORVANT_VALIDATOR_LIBRARIES="$lent_libraries" \
-        bash "$root/scripts/debian13.sh" --inside "$debian12_build"
+        bash "$root/tests/scripts/debian13.sh" --inside "$debian12_build"
 }
 
 # -- inside the root ----------------------------------------------------------------------------
@@ -112,7 +112,7 @@ inside()
     bash "$root/tests/scripts/check-format.sh"
 
     # JUCE 8 and clang 19 under the sanitizers: both fuzzers and the in-process suites.
-    bash "$root/scripts/sanitizers.sh" "$sanitized"
+    bash "$root/tests/scripts/sanitizers.sh" "$sanitized"
     stage "the sanitizer pass under JUCE 8 passed"
 
     # The plug-ins as a Debian 13 user builds them (JUCE 8, GCC 14), for the validators and the
@@ -122,9 +122,9 @@ inside()
     cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANT_BUILD_TESTS=OFF \
         -DORVANT_BUILD_BENCHMARKS=OFF > "$release/configure.log" 2>&1 || { cat "$release/configure.log"; exit 1; }
     cmake --build "$release" --target ORVANT_VST3 ORVANT_LV2 --parallel "$(nproc)"
-    bash "$root/scripts/validate.sh" "$release"
-    bash "$root/scripts/render-matrix.sh" "$release" "$release/renders" "$debian12_build/ORVANT_artefacts/Release/orvant-render"
-    bash "$root/scripts/render-matrix.sh" "$debian12_build" "$release/renders-of-the-debian12-build"
+    bash "$root/tests/scripts/validate.sh" "$release"
+    bash "$root/tests/scripts/render-matrix.sh" "$release" "$release/renders" "$debian12_build/ORVANT_artefacts/Release/orvant-render"
+    bash "$root/tests/scripts/render-matrix.sh" "$debian12_build" "$release/renders-of-the-debian12-build"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders/SHA256SUMS"
     diff "$debian12_build/renders/SHA256SUMS" "$release/renders-of-the-debian12-build/SHA256SUMS"
     stage "validators passed; 18 renders byte-identical from the Debian 12 and the Debian 13 build, on both releases"

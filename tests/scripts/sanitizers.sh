@@ -27,10 +27,10 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM
     > "$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
 cmake --build "$build_dir" --target "${targets[@]}" --parallel "$(nproc)"
 
-bash "$root/scripts/fuzz.sh" "$build_dir"
+bash "$root/tests/scripts/fuzz.sh" "$build_dir"
 
 if [ "$suites" = yes ]; then
-    (cd "$build_dir" && LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+    (cd "$build_dir" && LSAN_OPTIONS="suppressions=$root/tests/scripts/lsan.supp" \
         ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
             -E 'RenderTool|HostedEditor|Lv2Bundle|Lv2Host|Lv2Restore|ArtworkGenerator|ReadmePictures|DecayAtEveryRate|MatchesReference')
 fi
