@@ -225,8 +225,8 @@ struct BiquadPipeline::WideRun
             const __m256i started = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (stage, at), usedLanes);
             const __m256i notDone = _mm256_cmpgt_epi32 (samples, _mm256_sub_epi32 (at, stage));
             const __m256 valid = _mm256_castsi256_ps (_mm256_and_si256 (started, notDone));
-            state1 = _mm256_blendv_ps (state1, next1, valid);
-            state2 = _mm256_blendv_ps (state2, next2, valid);
+            state1 = _mm256_blendv_ps (state1, next1, valid); // s1 = valid ? next1 : s1
+            state2 = _mm256_blendv_ps (state2, next2, valid); // s2 = valid ? next2 : s2
         }
 
         previous = out;

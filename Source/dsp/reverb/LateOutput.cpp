@@ -25,15 +25,15 @@ namespace reverb
         /** fastTanh on four lanes: the same operations, its two limits chosen by mask. */
         inline __m128 fastTanhLanes (__m128 x) noexcept
         {
-            const __m128 xx = _mm_mul_ps (x, x);
-            const __m128 numerator = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (27.0f), xx));
-            const __m128 denominator = _mm_add_ps (_mm_set1_ps (27.0f), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), x), x));
-            const __m128 curve = _mm_div_ps (numerator, denominator);
+            const __m128 xx = _mm_mul_ps (x, x);                                                                             // xx = x x
+            const __m128 numerator = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (27.0f), xx));                                   // n = x (27 + xx)
+            const __m128 denominator = _mm_add_ps (_mm_set1_ps (27.0f), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), x), x)); // d = 27 + 9 x x
+            const __m128 curve = _mm_div_ps (numerator, denominator);                                                        // curve = n / d
 
-            const __m128 below = _mm_cmplt_ps (x, _mm_set1_ps (-3.0f));
-            const __m128 above = _mm_cmpgt_ps (x, _mm_set1_ps (3.0f));
-            const __m128 upper = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, curve));
-            return _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, upper));
+            const __m128 below = _mm_cmplt_ps (x, _mm_set1_ps (-3.0f));                                            // x < -3
+            const __m128 above = _mm_cmpgt_ps (x, _mm_set1_ps (3.0f));                                             // x > 3
+            const __m128 upper = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, curve)); // x > 3 ? 1 : curve
+            return _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, upper));              // x < -3 ? -1 : upper
         }
 #endif
     }
@@ -161,9 +161,9 @@ namespace reverb
 
         for (; i + 4 <= static_cast<size_t> (count); i += 4)
         {
-            const __m128 earlyL = _mm_mul_ps (_mm_loadu_ps (earlyLeft + i), earlyLevel), earlyR = _mm_mul_ps (_mm_loadu_ps (earlyRight + i), earlyLevel);
-            _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyL, _mm_loadu_ps (&lateLeft[i])))));
-            _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyR, _mm_loadu_ps (&lateRight[i])))));
+            const __m128 earlyL = _mm_mul_ps (_mm_loadu_ps (earlyLeft + i), earlyLevel), earlyR = _mm_mul_ps (_mm_loadu_ps (earlyRight + i), earlyLevel); // early = reflections * level
+            _mm_storeu_ps (left + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyL, _mm_loadu_ps (&lateLeft[i])))));                          // left = fastTanh (drive (early + late))
+            _mm_storeu_ps (right + i, fastTanhLanes (_mm_mul_ps (driveLanes, _mm_add_ps (earlyR, _mm_loadu_ps (&lateRight[i])))));                        // right = fastTanh (drive (early + late))
         }
 #endif
 

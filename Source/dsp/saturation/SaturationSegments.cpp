@@ -33,7 +33,7 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
     constexpr size_t numRegisters = numSegments / 4;
     const auto gather = [steps] (const float* values, size_t firstSegment, size_t step) {
         const float* at = values + firstSegment * steps + step;
-        return _mm_setr_ps (at[0], at[steps], at[2 * steps], at[3 * steps]);
+        return _mm_setr_ps (at[0], at[steps], at[2 * steps], at[3 * steps]); // lane k: segment firstSegment + k's step
     };
 
     // Every segment but the first runs its guess up through the end of the segment before it;
@@ -53,7 +53,7 @@ ORVANT_WIDE_VECTORS std::array<float, SaturationProcessor::numSegments> Saturati
             lanes[r] = next (lanes[r], gather (x, 4 * r - 1, step), gather (d, 4 * r - 1, step));
     }
 
-    lanes[0] = _mm_move_ss (_mm_shuffle_ps (lanes[0], lanes[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope));
+    lanes[0] = _mm_move_ss (_mm_shuffle_ps (lanes[0], lanes[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (envelope)); // lanes move up one; lane 0 takes the true envelope
     std::array<float, numSegments> runUpEnds;
 
     for (size_t r = 0; r < numRegisters; ++r)

@@ -56,7 +56,7 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
         {
             for (size_t r = 0; r < numRegisters; ++r)
             {
-                const __m256 input = _mm256_i32gather_ps (x + step, firstSamples[r], 4);
+                const __m256 input = _mm256_i32gather_ps (x + step, firstSamples[r], 4); // input[k] = x[firstSamples[k] + step]
 
                 if constexpr (driveIsSteady)
                     states[r] = next (states[r], input, steady);
@@ -91,7 +91,7 @@ ORVANT_AVX2_TARGET std::array<float, SaturationProcessor::numSegments> Saturatio
     }
 
     run (std::false_type(), states, steps - warmUpSteps, steps, runUpStarts);
-    states[0] = _mm256_blend_ps (states[0], _mm256_set1_ps (envelope), 1);
+    states[0] = _mm256_blend_ps (states[0], _mm256_set1_ps (envelope), 1); // segment 0 starts from the true envelope
 
     std::array<float, numSegments> runUpEnds;
 

@@ -60,10 +60,10 @@ private:
     static __m128 moveVoicesOn (__m128 at, __m128 increments) noexcept
     {
         const __m128 length = _mm_set1_ps (static_cast<float> (ringLength));
-        const __m128 moved = _mm_add_ps (at, increments);
-        const __m128 over = _mm_cmpge_ps (moved, length), below = _mm_cmplt_ps (moved, _mm_setzero_ps());
-        const __m128 wrapped = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (moved, length)), _mm_andnot_ps (over, moved));
-        return _mm_or_ps (_mm_and_ps (below, _mm_add_ps (moved, length)), _mm_andnot_ps (below, wrapped));
+        const __m128 moved = _mm_add_ps (at, increments);                                                              // moved = at + increment
+        const __m128 over = _mm_cmpge_ps (moved, length), below = _mm_cmplt_ps (moved, _mm_setzero_ps());              // moved >= length, moved < 0
+        const __m128 wrapped = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (moved, length)), _mm_andnot_ps (over, moved)); // moved >= length ? moved - length : moved
+        return _mm_or_ps (_mm_and_ps (below, _mm_add_ps (moved, length)), _mm_andnot_ps (below, wrapped));             // moved < 0 ? moved + length : wrapped
     }
 #endif
 #if ORVANT_AVX2_KERNELS

@@ -73,18 +73,18 @@ ORVANT_WIDE_VECTORS void ShimmerProcessor::mixSourcesInRegisters (float* leftOut
 
     for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[0][i], voiceOutput[1][i]), voice1Gains));
-        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains));
-        const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));
+        const __m128 voice1 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[0][i], voiceOutput[1][i]), voice1Gains)); // (l, r) = lowPass (voice 1 gv1)
+        const __m128 voice2 = lowPass.processSample (_mm_mul_ps (lowPair (voiceOutput[2][i], voiceOutput[3][i]), voice2Gains)); // (l, r) = lowPass (voice 2 gv2)
+        const __m128 dcBlocked = dcBlocks.processSample (_mm_movelh_ps (voice1, voice2));                                       // dcBlock (voice 1, voice 2)
 
         const __m128 stage = stageFilters.processSample (_mm_and_ps (_mm_movelh_ps (octaveBandPair (i), _mm_movehl_ps (dcBlocked, dcBlocked)),
                                                                      magnitudeOfPair));
-        const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));
-        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (octave1, stage), _mm_mul_ps (octave2, u2)), pairOnly);
+        const __m128 u2 = secondRectifier.processSample (_mm_and_ps (stage, magnitudeOfPairOnly));                        // u2 = rectifier (|stage|) of the pair
+        const __m128 octaves = _mm_and_ps (_mm_add_ps (_mm_mul_ps (octave1, stage), _mm_mul_ps (octave2, u2)), pairOnly); // octaves = gu1 stage + gu2 u2
         const __m128 up = smoothing2.processSample (smoothing1.processSample (octaves));
 
-        const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stage, stage));
-        const __m128 out = _mm_add_ps (up, voices);
+        const __m128 voices = _mm_add_ps (dcBlocked, _mm_movehl_ps (stage, stage)); // voices = dcBlocked + the stage's upper pair
+        const __m128 out = _mm_add_ps (up, voices);                                 // out = up + voices
         _mm_store_ss (leftOut + i, out);
         _mm_store_ss (rightOut + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
     }

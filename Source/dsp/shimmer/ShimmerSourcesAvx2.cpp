@@ -44,8 +44,8 @@ namespace
                 const __m256i started = _mm256_cmpgt_epi32 (sample, _mm256_set1_epi32 (-1));
                 const __m256i notDone = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (numSamples), sample);
                 const __m256 valid = _mm256_castsi256_ps (_mm256_and_si256 (started, notDone));
-                state1 = _mm256_blendv_ps (state1, next1, valid);
-                state2 = _mm256_blendv_ps (state2, next2, valid);
+                state1 = _mm256_blendv_ps (state1, next1, valid); // s1 = valid ? next1 : s1
+                state2 = _mm256_blendv_ps (state2, next2, valid); // s2 = valid ? next2 : s2
             }
             else
             {

@@ -60,13 +60,13 @@ namespace
         on an addition, a comparison and a blend. */
     ORVANT_AVX2_TARGET inline __m128 moveForwardOn (__m128 at, __m128 increments, __m128 length) noexcept
     {
-        const __m128 moved = _mm_add_ps (at, increments);
-        return _mm_blendv_ps (moved, _mm_sub_ps (moved, length), _mm_cmpge_ps (moved, length));
+        const __m128 moved = _mm_add_ps (at, increments);                                       // moved = at + increment
+        return _mm_blendv_ps (moved, _mm_sub_ps (moved, length), _mm_cmpge_ps (moved, length)); // moved >= length ? moved - length : moved
     }
 
     ORVANT_AVX2_TARGET inline __m256 interpolate (__m256 newer, __m256 older, __m256 fraction) noexcept
     {
-        return _mm256_add_ps (_mm256_mul_ps (newer, _mm256_sub_ps (_mm256_set1_ps (1.0f), fraction)), _mm256_mul_ps (older, fraction));
+        return _mm256_add_ps (_mm256_mul_ps (newer, _mm256_sub_ps (_mm256_set1_ps (1.0f), fraction)), _mm256_mul_ps (older, fraction)); // newer (1 - fraction) + older fraction
     }
 }
 
