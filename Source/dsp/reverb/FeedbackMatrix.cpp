@@ -106,13 +106,14 @@ namespace reverb
         {
             Register gained[numLines];
 
+#pragma GCC unroll 16
             for (size_t l = 0; l < numLines; ++l)
             {
                 Register gain;
                 Simd::fill (gain, gains[l]);
                 Simd::load (gained[l], &lines[l][start]);
-                gained[l] = gained[l] * gain; // gained[l] = lines[l][i] * gains[l]
-                zeroNonFinite (gained[l]);    // gained[l] = finiteOrZero (gained[l])
+                gained[l] = gained[l] * gain;    // gained[l] = lines[l][i] * gains[l]
+                Simd::zeroNonFinite (gained[l]); // gained[l] = finiteOrZero (gained[l])
             }
 
             for (size_t k = 0; k < numLines; k += rowsAtOnce)

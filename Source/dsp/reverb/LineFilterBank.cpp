@@ -2,6 +2,7 @@
 #include "dsp/primitives/PortableMath.h"
 #include "dsp/primitives/FilterDesign.h"
 #include "dsp/primitives/Finite.h"
+#include "dsp/vectors/SimdRegisters.h"
 #include "dsp/vectors/WideKernels.h"
 #include "dsp/vectors/WideVectors.h"
 
@@ -191,7 +192,7 @@ namespace reverb
         for (size_t g = 0; g < numLines; g += 4)
         {
             __m128 v = _mm_loadu_ps (&x[g]);
-            zeroNonFinite (v); // x[l] = finiteOrZero (x[l])
+            Simd::zeroNonFinite (v); // x[l] = finiteOrZero (x[l])
             _mm_storeu_ps (&x[g], v);
         }
 #else

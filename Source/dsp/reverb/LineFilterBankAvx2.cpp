@@ -4,6 +4,7 @@
 // (bench: reverbKernels, median of five).
 #include "LineFilterBank.h"
 #include "dsp/vectors/SampleVectors.h"
+#include "dsp/vectors/SimdRegisters.h"
 #include "dsp/vectors/WideVectors.h"
 
 #if ORVANT_AVX2_KERNELS
@@ -42,7 +43,7 @@ namespace
     ORVANT_AVX2_TARGET inline __m256 filterLineSample (const Sections& sections, size_t g, __m256 (&state1)[numSections],
                                                        __m256 (&state2)[numSections], __m256 in) noexcept
     {
-        zeroNonFinite (in); // in = finiteOrZero (in)
+        Simd::zeroNonFinite (in); // in = finiteOrZero (in)
 
         for (size_t k = 0; k < numSections; ++k)
         {
@@ -51,7 +52,7 @@ namespace
                         _mm256_loadu_ps (&f.a1[g]), _mm256_loadu_ps (&f.a2[g]));
         }
 
-        zeroNonFinite (in);
+        Simd::zeroNonFinite (in);
         return in;
     }
 }

@@ -6,6 +6,8 @@
 #if ORVANT_SSE_KERNELS
 #include <immintrin.h>
 
+#include <limits>
+
 namespace orvant
 {
 
@@ -28,6 +30,13 @@ namespace Simd
     // give their second operand where either is NaN.
     inline void min (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_min_ps (a, b); }
     inline void max (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_max_ps (a, b); }
+    // v[i] = |v[i]| <= FLT_MAX ? v[i] : 0 (finiteOrZero): the generic zeroNonFinite's mask, kept in
+    // the float domain (andps, not pand), since it sits on the line filters' chain.
+    inline void zeroNonFinite (__m128& v) noexcept
+    {
+        const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        v = _mm_and_ps (v, _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+    }
     // v[i] = jlimit (lowest, highest, v[i]), NaN passed on as jlimit passes it.
     inline void limit (__m128& v, const __m128& lowest, const __m128& highest) noexcept { v = _mm_min_ps (highest, _mm_max_ps (lowest, v)); }
 
@@ -41,6 +50,11 @@ namespace Simd
     ORVANT_AVX2_TARGET inline void sqrtInPlace (__m256& v) noexcept { v = _mm256_sqrt_ps (v); }
     ORVANT_AVX2_TARGET inline void min (__m256& out, const __m256& a, const __m256& b) noexcept { out = _mm256_min_ps (a, b); }
     ORVANT_AVX2_TARGET inline void max (__m256& out, const __m256& a, const __m256& b) noexcept { out = _mm256_max_ps (a, b); }
+    ORVANT_AVX2_TARGET inline void zeroNonFinite (__m256& v) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        v = _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
+    }
     ORVANT_AVX2_TARGET inline void limit (__m256& v, const __m256& lowest, const __m256& highest) noexcept { v = _mm256_min_ps (highest, _mm256_max_ps (lowest, v)); }
 #endif
 
