@@ -30,8 +30,9 @@ namespace Simd
     // give their second operand where either is NaN.
     inline void min (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_min_ps (a, b); }
     inline void max (__m128& out, const __m128& a, const __m128& b) noexcept { out = _mm_max_ps (a, b); }
-    // v[i] = |v[i]| <= FLT_MAX ? v[i] : 0 (finiteOrZero): the generic zeroNonFinite's mask, kept in
-    // the float domain (andps, not pand), since it sits on the line filters' chain.
+    // v[i] = |v[i]| <= FLT_MAX ? v[i] : 0 (finiteOrZero): the mask of EightSamples' zeroNonFinite,
+    // kept in the float domain (andps, not the pand that integer vector types give), since it sits
+    // on the line filters' chain.
     inline void zeroNonFinite (__m128& v) noexcept
     {
         const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));

@@ -17,8 +17,7 @@
 #define ORVANT_PLAIN_KERNELS 0
 #endif
 
-/** Four-wide SSE forms: every x86-64 processor runs them. Written with GCC's and Clang's vector
-    types where a kernel has one form for both widths, with intrinsics elsewhere. */
+/** Four-wide SSE forms, written with intrinsics: every x86-64 processor runs them. */
 #if ! ORVANT_PLAIN_KERNELS && (defined(__GNUC__) || defined(__clang__)) && (defined(__SSE2__) || defined(__amd64__))
 #define ORVANT_SSE_KERNELS 1
 #else
@@ -53,10 +52,6 @@
 #define ORVANT_EIGHT_SAMPLE_VECTORS 1
 typedef float EightSamples __attribute__ ((vector_size (32)));
 typedef int EightSampleBits __attribute__ ((vector_size (32))); // their bits, and comparisons' results
-/** Four samples the same way: an SSE register on every x86-64 processor, the width of the kernels
-    that run where AVX2 does not. */
-typedef float FourSamples __attribute__ ((vector_size (16)));
-typedef int FourSampleBits __attribute__ ((vector_size (16)));
 #else
 #define ORVANT_EIGHT_SAMPLE_VECTORS 0
 #endif
