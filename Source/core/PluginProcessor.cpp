@@ -12,6 +12,8 @@ namespace orvant
 namespace
 {
     const juce::Identifier programProperty { "program" };
+    // A parameter's entry in the saved tree: its id and its value.
+    const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
     constexpr float defaultInfernoDrive = 7.2f;
     constexpr float fallbackExpanse = 1.0f; // 30 s, the longest decay
@@ -382,8 +384,6 @@ void ORVANTAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // The values the audio runs: a host's move reaches them at once, and the tree only once the
     // parameter's listeners are told (the LV2 client tells them later, on the message thread).
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
-
     for (auto child : state)
         if (const auto* running = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
             child.setProperty (valueProperty, running->load(), nullptr);
@@ -416,7 +416,6 @@ void ORVANTAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void ORVANTAudioProcessor::writeRestoredValuesAgain()
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
     juce::ValueTree state;
 
     {
@@ -437,8 +436,6 @@ void ORVANTAudioProcessor::writeRestoredValuesAgain()
 
 juce::ValueTree ORVANTAudioProcessor::sanitisedState (juce::ValueTree state)
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
-
     // A saved value that reads as NaN or infinity would slip past the parameter's range
     // clamp, and one with an exponent longer than any double's overflows JUCE's number
     // parser; such a value keeps the parameter's current one instead.

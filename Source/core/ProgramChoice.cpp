@@ -23,17 +23,15 @@ void ProgramChoice::chooseForHost (int index)
     if (! Presets::isValid (index) || withinRestoreWindowOf (restoredAtMs) || (restoredProgramStands && index == chosen))
         return;
 
-    restoredProgramStands = false;
-    chosen = index;
-
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        waiting = nothingWaiting;
         appliedForHostAtMs = juce::Time::getMillisecondCounter();
-        apply (index);
+        chooseNow (index);
         return;
     }
 
+    restoredProgramStands = false;
+    chosen = index;
     waiting = index;
     startTimer (restoreWindowMs);
 }
