@@ -46,11 +46,12 @@ namespace
         int position = 0;
     };
 
-    /** Runs one stage's process on fresh noise each block and reports the real-time factor. */
+    /** Runs one stage's process on fresh noise each block and reports the real-time factor; the
+        block size is the benchmark's argument blockArgument. */
     template <typename Stage, typename Run>
-    void runStage (benchmark::State& state, Stage& stage, Run&& run)
+    void runStage (benchmark::State& state, Stage& stage, Run&& run, std::size_t blockArgument = 0)
     {
-        const auto blockSize = static_cast<int> (state.range (0));
+        const auto blockSize = static_cast<int> (state.range (blockArgument));
         stage.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
 
         juce::AudioBuffer<float> block (2, blockSize);
@@ -146,9 +147,9 @@ namespace
         runStage (state, stage, [&] (auto& block) { stage.process (block, 7.2f, -16.0f); });
     }
 
-    /** A stage in the form its hand-written AVX2 kernels give it (kernels 1) or in the four-wide
-        and compiler-cloned forms a processor without AVX2 runs (kernels 0), made and run the same
-        way: whether each AVX2 kernel pays for itself. */
+    /** A stage in the form its hand-written AVX2 kernels give it (avx2 1) or in the four-wide and
+        compiler-cloned forms a processor without AVX2 runs (avx2 0), made and run the same way:
+        whether each AVX2 kernel pays for itself. */
     template <typename Stage, typename Run>
     void inKernelForm (benchmark::State& state, Run&& run)
     {
@@ -157,22 +158,10 @@ namespace
         if (state.range (0) == 0)
             fourWide.emplace();
 
-        Stage stage;
+        Stage stage; // stages choose their kernels when they are made
         fourWide.reset();
-        const auto blockSize = static_cast<int> (state.range (1));
-        stage.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
-
-        juce::AudioBuffer<float> block (2, blockSize);
-        NoiseTake noise;
-
-        for (auto _ : state)
-        {
-            noise.copyNextInto (block);
-            run (stage, block);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-        }
-
-        state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
+        runStage (
+            state, stage, [&] (auto& block) { run (stage, block); }, 1);
     }
 
     void reverbKernels (benchmark::State& state)
