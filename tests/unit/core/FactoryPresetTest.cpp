@@ -197,13 +197,23 @@ namespace
 {
     // A project saved after the user chose Stone Nave in the host's menu and then Ember Room in the
     // window, with Mix moved after: the host (Ardour) still remembers Stone Nave as its program.
+    constexpr float mixMovedTo = 0.2f;
+
     juce::MemoryBlock aProjectAwayFromTheHostsProgram()
     {
         ORVANTAudioProcessor source;
         ProcessorParameters::chooseProgram (source, 6);
         source.choosePresetInWindow (9);
-        ProcessorParameters::set (source, "mix", 0.2f);
+        ProcessorParameters::set (source, "mix", mixMovedTo);
         return stateOf (source);
+    }
+
+    /** The values that project holds: Ember Room's, with Mix moved. */
+    Presets::Preset theProjectsValues()
+    {
+        auto values = Presets::factory[9];
+        values.mix = mixMovedTo;
+        return values;
     }
 
     // On reopening, the host sets its program on the fresh instance and then restores the project,
@@ -212,8 +222,7 @@ namespace
     TEST (HostPrograms, AProjectRestoredAfterTheHostSetsItsProgramKeepsItsValues)
     {
         const auto saved = aProjectAwayFromTheHostsProgram();
-        auto expected = Presets::factory[9];
-        expected.mix = 0.2f;
+        const auto expected = theProjectsValues();
 
         for (const bool fromTheHostsThread : { true, false })
         {
@@ -247,8 +256,7 @@ namespace
     TEST (HostPrograms, APresetTheHostSendsBackAfterARestoreGivesWayToTheProject)
     {
         const auto saved = aProjectAwayFromTheHostsProgram();
-        auto expected = Presets::factory[9];
-        expected.mix = 0.2f;
+        const auto expected = theProjectsValues();
 
         ORVANTAudioProcessor reopened;
         reopened.setCurrentProgram (9);
@@ -278,8 +286,7 @@ namespace
     TEST (HostPrograms, AProgramTheHostSetsRightAfterARestoreChoosesNothing)
     {
         const auto saved = aProjectAwayFromTheHostsProgram();
-        auto expected = Presets::factory[9];
-        expected.mix = 0.2f;
+        const auto expected = theProjectsValues();
 
         for (const bool fromTheHostsThread : { true, false })
         {
@@ -308,8 +315,7 @@ namespace
     TEST (HostPrograms, TheProgramTheProjectWasSavedWithSetLaterChoosesNothing)
     {
         const auto saved = aProjectAwayFromTheHostsProgram();
-        auto expected = Presets::factory[9];
-        expected.mix = 0.2f;
+        const auto expected = theProjectsValues();
 
         ORVANTAudioProcessor reopened;
         reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
